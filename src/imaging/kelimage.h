@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace quadrel {
+
+// The JPEG image object: a picture to encode, or a file's size read from its header.
+class TJPEGImage {
+public:
+  TJPEGImage(); // quality 90, grayscale off, progressive off
+
+  // Takes the picture and discards any size read from a file.
+  void Assign(const QImage &Bitmap);
+  // Clamped to 1..100.
+  void SetCompressionQuality(int Quality);
+  int CompressionQuality() const { return FQuality; }
+
+  // Writes the picture as baseline JPEG, atomically: the target is replaced whole or not at all.
+  void SaveToFile(const QString &FileName);
+  // Reads only the header, for the size; an empty file gives 0 x 0.
+  void LoadFromFile(const QString &FileName);
+
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+
+private:
+  QImage FBitmap;
+  int FQuality = 90;
+  bool FGrayscale = false;
+  bool FProgressive = false;
+  int FWidth = 0;
+  int FHeight = 0;
+};
+
+// Never throws: false when anything failed.
+bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality);
+bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName);
+
+} // namespace quadrel

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace quadrel {
+
+// Modal chooser for an existing folder. An empty Dir starts where the previous choice
+// was left. True on OK with Dir set (no trailing "/" except the root); false leaves Dir.
+bool SelectDir(bool AllowCreate, QString &Dir);
+
+} // namespace quadrel

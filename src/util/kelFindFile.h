@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+
+namespace quadrel {
+
+// Called once per accepted file; setting Stop ends the scan after this file.
+using TFindFileProc = void (*)(const QString &FileName, int Flag, bool &Stop);
+
+// Lists the files of Folder (never its subfolders) whose extension occurs in Mask,
+// in the order the directory listing reports them. Never throws; returns the count.
+int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc);
+
+bool IsDirectory(const QFileInfo &SearchRec);
+
+} // namespace quadrel

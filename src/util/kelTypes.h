@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quadrel {
+
+// A point in view pixels: x to the right, y downwards.
+struct TPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+
+  friend constexpr bool operator==(const TPoint &, const TPoint &) = default;
+};
+
+} // namespace quadrel
