@@ -1,0 +1,38 @@
+#include "kelstr.h"
+
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+TEST(EnsureExt, AppendsOnlyWhenTheNameLacksTheExtension) {
+  const struct {
+    QString FileName;
+    QString Ext;
+    QString Expected;
+  } Cases[] = {
+      {"photo1", ".jpg", "photo1.jpg"},
+      {"photo1.jpg", ".jpg", "photo1.jpg"},
+      {"photo1.JPG", ".jpg", "photo1.JPG"},
+      {"photo1.jpg", ".JPG", "photo1.jpg"},
+      {"photo1.jpeg", ".jpg", "photo1.jpeg.jpg"},
+      {"a.jpg.bak", ".jpg", "a.jpg.bak"},
+      {"/tmp/照片", ".jpg", "/tmp/照片.jpg"},
+      {"", ".jpg", ".jpg"},
+      // Only A-Z fold: a fullwidth "ＪＰＧ" or the Kelvin sign (whose Unicode lower case is "k")
+      // must not match.
+      {"photo1.ＪＰＧ", ".jpg", "photo1.ＪＰＧ.jpg"},
+      {u"a.\u212A"_qs, ".k", u"a.\u212A.k"_qs},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE((Case.FileName + u' ' + Case.Ext).toStdString());
+    EXPECT_EQ(EnsureExt(Case.FileName, Case.Ext), Case.Expected);
+  }
+}
+
+TEST(AsciiLower, FoldsOnlyAsciiLetters) {
+  EXPECT_EQ(AsciiLower(u"AZaz09[@`{ÄÉ\u212A"_qs), u"azaz09[@`{ÄÉ\u212A"_qs);
+}
+
+} // namespace
+} // namespace quadrel
