@@ -1,10 +1,512 @@
 #include "Unit_main.h"
 
-namespace quadrel {
+#include "DecimalSpinEdit.h"
+#include "HyperLabel.h"
+#include "PhotoView.h"
+#include "kelFile.h"
+#include "kelFindFile.h"
+#include "kelerror.h"
+#include "kelimage.h"
+#include "kelstr.h"
+#include "kelwindows.h"
 
-TForm_main::TForm_main(QWidget *Parent) : QWidget(Parent) {
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+namespace quadrel {
+namespace {
+
+// The working state is the program's, shared by the main window and the camera window.
+QStringList FileList_;
+int CurIndex_ = -1;
+int LoadedIndex_ = -2;
+int PhotoWidth_ = 1;
+int PhotoHeight_ = 1;
+std::unique_ptr<Tkelselectbmp> Selector_;
+
+constexpr int TrackBarMax = 100;
+// Larger pictures than this are refused before anything is allocated.
+constexpr int MaxSide = 16384;
+
+void AddFoundFile(const QString &FileName, int Flag, bool &) {
+  if (Flag == 0) {
+    FileList_.append(FileName);
+  }
+}
+
+// W * P / M rounded half to even, the product in 32 bits as the zoom always was.
+int Zoomed(int Size, int Position) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(Size * Position) / TrackBarMax));
+}
+
+int OutputSide(const QLineEdit *Edit) {
+  const int Side = StrToInt(Edit->text());
+  if (Side < 1 || Side > MaxSide) {
+    throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxSide));
+  }
+  return Side;
+}
+
+// 宋体 where it is installed, else the closest CJK serif, else a CJK sans.
+QFont CaptionFont() {
+  const QStringList Families = QFontDatabase::families();
+  QString Family = QStringLiteral("SimSun");
+  for (const QString &Candidate :
+       {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
+        QStringLiteral("Noto Sans CJK SC")}) {
+    if (Families.contains(Candidate)) {
+      Family = Candidate;
+      break;
+    }
+  }
+  QFont Font(Family);
+  Font.setPixelSize(16);
+  return Font;
+}
+
+QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
+
+bool RunFolderChooser(QString &Dir) { return SelectDir(false, Dir); }
+
+QFrame *NewPanel(QWidget *Parent, const char *Name, int Height) {
+  auto *Panel = new QFrame(Parent);
+  Panel->setObjectName(QLatin1String(Name));
+  Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel->setFixedHeight(Height);
+  return Panel;
+}
+
+template <class T>
+T *Place(T *Control, const char *Name, int Left, int Top, int Width, int Height) {
+  Control->setObjectName(QLatin1String(Name));
+  Control->setGeometry(Left, Top, Width, Height);
+  return Control;
+}
+
+QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int Left, int Top) {
+  auto *Label = Place(new QLabel(Caption, Parent), Name, Left, Top, 0, 0);
+  Label->adjustSize();
+  return Label;
+}
+
+QPushButton *NewButton(QWidget *Parent, const char *Name, const QString &Caption,
+                       const QString &Hint, int Left, int Top, int Width, int Height) {
+  auto *Button = Place(new QPushButton(Caption, Parent), Name, Left, Top, Width, Height);
+  Button->setToolTip(Hint);
+  return Button;
+}
+
+QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QString &Text, int Left, int Top,
+                   int Width) {
+  return Place(new QLineEdit(Text, Parent), Name, Left, Top, Width, 24);
+}
+
+} // namespace
+
+TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent)
+    : QWidget(Parent), FDialogs(std::move(Dialogs)),
+      FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder) {
+  if (!FDialogs.SelectFolder) {
+    FDialogs.SelectFolder = RunFolderChooser;
+  }
+  if (!FProgramFolder.endsWith(u'/')) {
+    FProgramFolder += u'/';
+  }
+  BuildControls();
+  RunHandler([this] { FormCreate(); });
+}
+
+TForm_main::~TForm_main() { FormClose(); }
+
+const QStringList &TForm_main::FileList() { return FileList_; }
+int TForm_main::CurIndex() { return CurIndex_; }
+int TForm_main::LoadedIndex() { return LoadedIndex_; }
+int TForm_main::PhotoWidth() { return PhotoWidth_; }
+int TForm_main::PhotoHeight() { return PhotoHeight_; }
+const Tkelselectbmp &TForm_main::Selector() { return *Selector_; }
+
+void TForm_main::BuildControls() {
+  setObjectName(QStringLiteral("Form_main"));
   setWindowTitle(QStringLiteral("岚石证件照片处理工具"));
+  setFont(CaptionFont());
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Button);
   resize(936, 605);
+  if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
+    move(Screen->availableGeometry().center() - rect().center());
+  }
+
+  Panel1 = NewPanel(this, "Panel1", 49);
+  Label1 = NewLabel(Panel1, "Label1", QStringLiteral("照片位置"), 12, 16);
+  Edit1 = NewEdit(Panel1, "Edit1", QString(), 84, 12, 640);
+  Edit1->setReadOnly(true);
+  Button1 = NewButton(Panel1, "Button1", QStringLiteral("..."), QStringLiteral("选择要处理的文件夹"),
+                      730, 11, 40, 26);
+  Button6 = NewButton(Panel1, "Button6", QStringLiteral("拍照"), QStringLiteral("通过摄像头获得照片"),
+                      830, 9, 90, 30);
+
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+  ScrollBox1->setWidgetResizable(false);
+  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Image1 = new TPhotoView;
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setFixedSize(487, 340);
+  ScrollBox1->setWidget(Image1);
+
+  Panel2 = NewPanel(this, "Panel2", 120);
+  Label2 = NewLabel(Panel2, "Label2", QStringLiteral("缩放比例            %"), 16, 12);
+  sDecimalSpinEdit1 = Place(new TDecimalSpinEdit(Panel2), "sDecimalSpinEdit1", 86, 8, 90, 24);
+  sDecimalSpinEdit1->SetValue(100);
+  TrackBar1 = Place(new QSlider(Qt::Horizontal, Panel2), "TrackBar1", 10, 38, 330, 36);
+  TrackBar1->setRange(0, TrackBarMax);
+  TrackBar1->setValue(100);
+  TrackBar1->setTickInterval(1);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+
+  Label3 = NewLabel(Panel2, "Label3", QStringLiteral("宽"), 370, 12);
+  Edit2 = NewEdit(Panel2, "Edit2", QStringLiteral("160"), 392, 8, 60);
+  Label4 = NewLabel(Panel2, "Label4", QStringLiteral("像素"), 458, 12);
+  Label6 = NewLabel(Panel2, "Label6", QStringLiteral("高"), 370, 46);
+  Edit3 = NewEdit(Panel2, "Edit3", QStringLiteral("200"), 392, 42, 60);
+  Label5 = NewLabel(Panel2, "Label5", QStringLiteral("像素"), 458, 46);
+  Label7 = NewLabel(Panel2, "Label7", QStringLiteral("保存质量"), 530, 12);
+  Edit4 = NewEdit(Panel2, "Edit4", QStringLiteral("100"), 600, 8, 50);
+  Label8 = NewLabel(Panel2, "Label8", QStringLiteral("%"), 656, 12);
+
+  Button4 = NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张"), 530, 42, 44, 28);
+  Button5 = NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张"), 580, 42, 44, 28);
+  Button2 = NewButton(Panel2, "Button2", QStringLiteral("保存"), QStringLiteral("保存（覆盖原来文件）"),
+                      700, 42, 90, 28);
+  Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为"),
+                      800, 42, 90, 28);
+
+  HyperLabel1 = Place(new THyperLabel(Panel2), "HyperLabel1", 41, 88, 96, 16);
+  HyperLabel1->setText(QStringLiteral("了解定做软件"));
+  HyperLabel2 = Place(new THyperLabel(Panel2), "HyperLabel2", 417, 87, 144, 16);
+  HyperLabel2->setText(QStringLiteral("下载更多的免费软件"));
+  QFont Hover(font());
+  Hover.setPixelSize(19);
+  Hover.setUnderline(true);
+  for (THyperLabel *Link : {HyperLabel1, HyperLabel2}) {
+    Link->SetURL(AboutPageUrl().toString());
+    Link->SetHoverFont(Hover);
+    Link->adjustSize();
+  }
+
+  auto *Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  Layout->setSpacing(0);
+  Layout->addWidget(Panel1);
+  Layout->addWidget(ScrollBox1, 1);
+  Layout->addWidget(Panel2);
+
+  auto Handle = [this](void (TForm_main::*Handler)()) {
+    return [this, Handler] { RunHandler([this, Handler] { (this->*Handler)(); }); };
+  };
+  connect(Button1, &QPushButton::clicked, this, Handle(&TForm_main::Button1Click));
+  connect(Button2, &QPushButton::clicked, this, Handle(&TForm_main::Button2Click));
+  connect(Button3, &QPushButton::clicked, this, Handle(&TForm_main::Button3Click));
+  connect(Button4, &QPushButton::clicked, this, Handle(&TForm_main::Button4Click));
+  connect(Button5, &QPushButton::clicked, this, Handle(&TForm_main::Button5Click));
+  connect(Button6, &QPushButton::clicked, this, Handle(&TForm_main::Button6Click));
+  connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
+  connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
+  connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
+  connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
+          Handle(&TForm_main::sDecimalSpinEdit1Change));
+  Image1->SetMouseHandlers(
+      [this](TShiftState Shift, int X, int Y) {
+        RunHandler([&] { Image1MouseDown(Shift, X, Y); });
+      },
+      [this](TShiftState Shift, int X, int Y) {
+        RunHandler([&] { Image1MouseMove(Shift, X, Y); });
+      });
+}
+
+void TForm_main::FormCreate() {
+  LoadedIndex_ = -2;
+  FileList_.clear();
+  CurIndex_ = -1;
+  Selector_ = std::make_unique<Tkelselectbmp>(false, false);
+  Image1->SetFrameDrawer(Selector_.get());
+  Selector_->SetFrameRect(0, 0, StrToInt(Edit2->text()), StrToInt(Edit3->text()));
+  PhotoWidth_ = 1;
+  PhotoHeight_ = 1;
+  Edit1->setText(FProgramFolder);
+  FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
+  if (!FileList_.isEmpty()) {
+    CurIndex_ = 0;
+    ShowPhoto(0);
+  }
+}
+
+void TForm_main::FormClose() {
+  FileList_.clear();
+  Image1->SetFrameDrawer(nullptr);
+}
+
+void TForm_main::closeEvent(QCloseEvent *Event) {
+  FormClose();
+  Event->accept();
+}
+
+QString TForm_main::PhotoFolder() const { return Edit1->text(); }
+
+int TForm_main::AppendPhoto(const QString &FileName) {
+  FileList_.append(FileName);
+  return static_cast<int>(FileList_.size()) - 1;
+}
+
+void TForm_main::SetCurIndex(int Index) { CurIndex_ = Index; }
+
+void TForm_main::ShowPhoto(int Index) {
+  TSelectFrame F{};
+  Selector_->GetFrame(F);
+  ShowPhotoFrame(Index, F, true);
+}
+
+void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
+  if (Index < 0) {
+    return;
+  }
+  if (Index >= FileList_.size()) {
+    throw ListIndexOutOfBounds(Index);
+  }
+  const QString &FileName = FileList_[Index];
+  int W = PhotoWidth_;
+  int H = PhotoHeight_;
+  if (LoadedIndex_ != CurIndex_) {
+    TJPEGImage Jpeg;
+    Jpeg.LoadFromFile(FileName);
+    W = Jpeg.Width();
+    H = Jpeg.Height();
+    PhotoWidth_ = W;
+    PhotoHeight_ = H;
+    LoadedIndex_ = CurIndex_;
+  }
+  const int VW = Zoomed(W, TrackBar1->value());
+  const int VH = Zoomed(H, TrackBar1->value());
+  if (VW > MaxSide || VH > MaxSide) {
+    throw EKelError(
+        QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
+  }
+  Image1->SetViewSize(VW, VH);
+  Image1->DrawPhoto(FileName);
+  Image1->ShowFrame(WithFrame ? std::optional<TSelectFrame>(Frame) : std::nullopt);
+}
+
+void TForm_main::Button1Click() {
+  QString Dir;
+  if (!FDialogs.SelectFolder(Dir)) {
+    return;
+  }
+  Edit1->setText(Dir);
+  FileList_.clear();
+  LoadedIndex_ = -2;
+  FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
+  if (!FileList_.isEmpty()) {
+    CurIndex_ = 0;
+    ShowPhoto(0);
+  } else {
+    CurIndex_ = -1;
+  }
+}
+
+void TForm_main::Button4Click() {
+  if (FileList_.isEmpty()) {
+    return;
+  }
+  if (--CurIndex_ < 0) {
+    CurIndex_ = static_cast<int>(FileList_.size()) - 1;
+  }
+  ShowPhoto(CurIndex_);
+}
+
+void TForm_main::Button5Click() {
+  if (FileList_.isEmpty()) {
+    return;
+  }
+  if (++CurIndex_ >= FileList_.size()) {
+    CurIndex_ = 0;
+  }
+  ShowPhoto(CurIndex_);
+}
+
+void TForm_main::Button6Click() {
+  if (FDialogs.TakePhoto) {
+    FDialogs.TakePhoto(*this);
+  }
+}
+
+void TForm_main::TrackBar1Change() {
+  sDecimalSpinEdit1->SetValue(TrackBar1->value());
+  ShowPhoto(CurIndex_);
+}
+
+void TForm_main::sDecimalSpinEdit1Change() {
+  // Far out of range values only need to land beyond the slider's ends.
+  const double Value = std::clamp(sDecimalSpinEdit1->Value(), -1e9, 1e9);
+  TrackBar1->setValue(static_cast<int>(std::nearbyint(Value)));
+  TrackBar1Change();
+}
+
+void TForm_main::Edit2Change() {
+  TSelectFrame F{};
+  Selector_->GetFrame(F);
+  const int Width = StrToInt(Edit2->text());
+  const int Height = StrToInt(Edit3->text());
+  Selector_->SetFrameRect(F.Top, F.Left, Width, Height);
+  Selector_->GetFrame(F);
+  ShowPhotoFrame(CurIndex_, F, true);
+}
+
+QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height) const {
+  QImage Crop(Width, Height, QImage::Format_RGB888);
+  if (Crop.isNull()) {
+    throw EKelError(QStringLiteral("内存不足，不能创建 %1 × %2 的图片").arg(Width).arg(Height));
+  }
+  Crop.fill(Qt::white);
+  const QImage &View = Image1->Bitmap();
+  // A plain stretch copy without smoothing: each output pixel takes the view pixel it maps
+  // onto; where that lies off the view, the output stays white.
+  const long long SourceW = static_cast<long long>(F.Points[4].x) - F.Left;
+  const long long SourceH = static_cast<long long>(F.Points[4].y) - F.Top;
+  for (int Y = 0; Y < Height; ++Y) {
+    const long long SY = F.Top + (SourceH * Y) / Height;
+    if (SY < 0 || SY >= View.height()) {
+      continue;
+    }
+    const auto *Source = reinterpret_cast<const QRgb *>(View.constScanLine(static_cast<int>(SY)));
+    uchar *Target = Crop.scanLine(Y);
+    for (int X = 0; X < Width; ++X) {
+      const long long SX = F.Left + (SourceW * X) / Width;
+      if (SX < 0 || SX >= View.width()) {
+        continue;
+      }
+      const QRgb Pixel = Source[SX];
+      Target[3 * X] = static_cast<uchar>(qRed(Pixel));
+      Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
+      Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
+    }
+  }
+  return Crop;
+}
+
+QImage TForm_main::RenderCrop(TSelectFrame &F) {
+  const int Width = OutputSide(Edit2);
+  const int Height = OutputSide(Edit3);
+  Selector_->GetFrame(F);
+  ShowPhotoFrame(CurIndex_, F, false);
+  return CopyCrop(F, Width, Height);
+}
+
+void TForm_main::Button2Click() {
+  TSelectFrame F{};
+  const QImage Crop = RenderCrop(F);
+  Image1->ShowFrame(F);
+  const int Quality = StrToInt(Edit4->text());
+  TJPEGImage Jpeg;
+  BitmapToJpeg(Crop, Jpeg, Quality);
+  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
+    throw ListIndexOutOfBounds(CurIndex_);
+  }
+  Jpeg.SaveToFile(FileList_[CurIndex_]);
+  // The photo's file now holds the crop: the next render reads its new size.
+  LoadedIndex_ = -2;
+  InfoBox(QStringLiteral("保存完毕"));
+}
+
+void TForm_main::Button3Click() {
+  QString Name = FLastSaveName;
+  if (!FDialogs.SaveName) {
+    FDialogs.SaveName = [this](QString &FileName) {
+      QFileDialog Dialog(this);
+      Dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
+      Dialog.setAcceptMode(QFileDialog::AcceptSave);
+      Dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+      Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+      if (!FileName.isEmpty()) {
+        Dialog.selectFile(FileName);
+      }
+      if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+        return false;
+      }
+      FileName = Dialog.selectedFiles().constFirst();
+      return true;
+    };
+  }
+  if (!FDialogs.SaveName(Name)) {
+    return;
+  }
+  FLastSaveName = Name;
+  Name = EnsureExt(Name, QStringLiteral(".jpg"));
+  TSelectFrame F{};
+  const QImage Crop = RenderCrop(F);
+  const int Quality = StrToInt(Edit4->text());
+  TJPEGImage Jpeg;
+  BitmapToJpeg(Crop, Jpeg, Quality);
+  Image1->ShowFrame(F);
+  Jpeg.SaveToFile(Name);
+  if (CurIndex_ >= 0 && QFileInfo(Name) == QFileInfo(FileList_[CurIndex_])) {
+    LoadedIndex_ = -2;
+  }
+  InfoBox(QStringLiteral("保存完毕"));
+}
+
+void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
+  if (FileList_.isEmpty()) {
+    return;
+  }
+  TSelectFrame F{};
+  Selector_->GetFrame(F);
+  const int R = Selector_->FrameMouseDown(X, Y, Shift, F);
+  if (R <= 0 || R == 6 || R == 7) {
+    ShowPhotoFrame(CurIndex_, F, true);
+  }
+}
+
+void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
+  if (FileList_.isEmpty()) {
+    return;
+  }
+  TSelectFrame F{};
+  const int R = Selector_->FrameMouseMove(X, Y, Shift, F);
+  switch (R) {
+  case 1:
+    Image1->setCursor(Qt::CrossCursor);
+    break;
+  case 3:
+    Image1->setCursor(Qt::PointingHandCursor);
+    break;
+  case 5:
+    Image1->setCursor(Qt::SizeAllCursor);
+    break;
+  case 2:
+  case 4:
+  case 6:
+  case 7:
+    ShowPhotoFrame(CurIndex_, F, true);
+    break;
+  default:
+    if (R <= 0) {
+      Image1->setCursor(Qt::ArrowCursor);
+    }
+    break;
+  }
 }
 
 } // namespace quadrel

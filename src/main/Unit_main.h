@@ -1,13 +1,116 @@
 #pragma once
 
+#include "Unit1.h"
+#include "kelselectimage1.h"
+
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
 
 namespace quadrel {
 
-class TForm_main : public QWidget {
+class TDecimalSpinEdit;
+class THyperLabel;
+class TPhotoView;
+
+// What the window asks of the user through modal dialogs; tests answer in their place.
+struct TMainDialogs {
+  // The folder chooser: true with Dir set on OK.
+  std::function<bool(QString &Dir)> SelectFolder;
+  // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
+  std::function<bool(QString &FileName)> SaveName;
+  // Opens the camera window for one photo.
+  std::function<void(TCameraHost &Host)> TakePhoto;
+};
+
+class TForm_main : public QWidget, public TCameraHost {
   Q_OBJECT
 public:
-  explicit TForm_main(QWidget *Parent = nullptr);
+  // ProgramFolder is where start-up looks for photos; empty means the program's own folder.
+  explicit TForm_main(TMainDialogs Dialogs = {}, const QString &ProgramFolder = QString(),
+                      QWidget *Parent = nullptr);
+  ~TForm_main() override;
+
+  // Working state, for the camera window and for tests.
+  static const QStringList &FileList();
+  static int CurIndex();
+  static int LoadedIndex();
+  static int PhotoWidth();
+  static int PhotoHeight();
+  static const Tkelselectbmp &Selector();
+
+  void ShowPhoto(int Index) override;
+  void ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame);
+
+  // TCameraHost
+  QString PhotoFolder() const override;
+  QString ProgramFolder() const override { return FProgramFolder; }
+  int AppendPhoto(const QString &FileName) override;
+  void SetCurIndex(int Index) override;
+
+  // The handlers, as the controls call them.
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button6Click();
+  void Edit2Change();
+  void TrackBar1Change();
+  void sDecimalSpinEdit1Change();
+  void Image1MouseDown(TShiftState Shift, int X, int Y);
+  void Image1MouseMove(TShiftState Shift, int X, int Y);
+
+protected:
+  void closeEvent(QCloseEvent *Event) override;
+
+private:
+  void BuildControls();
+  void FormCreate();
+  void FormClose();
+  // The bitmap of the output size, copied from the clean view under the frame F.
+  QImage CopyCrop(const TSelectFrame &F, int Width, int Height) const;
+  // Steps shared by both save commands: sizes, frame, render without frame, copy.
+  QImage RenderCrop(TSelectFrame &F);
+
+  TMainDialogs FDialogs;
+  QString FProgramFolder;
+  QString FLastSaveName;
+
+  QFrame *Panel1 = nullptr;
+  QLabel *Label1 = nullptr;
+  QLineEdit *Edit1 = nullptr;
+  QPushButton *Button1 = nullptr;
+  QPushButton *Button6 = nullptr;
+  QScrollArea *ScrollBox1 = nullptr;
+  TPhotoView *Image1 = nullptr;
+  QFrame *Panel2 = nullptr;
+  QLabel *Label2 = nullptr;
+  TDecimalSpinEdit *sDecimalSpinEdit1 = nullptr;
+  QSlider *TrackBar1 = nullptr;
+  QLabel *Label3 = nullptr;
+  QLineEdit *Edit2 = nullptr;
+  QLabel *Label4 = nullptr;
+  QLabel *Label6 = nullptr;
+  QLineEdit *Edit3 = nullptr;
+  QLabel *Label5 = nullptr;
+  QLabel *Label7 = nullptr;
+  QLineEdit *Edit4 = nullptr;
+  QLabel *Label8 = nullptr;
+  QPushButton *Button4 = nullptr;
+  QPushButton *Button5 = nullptr;
+  QPushButton *Button2 = nullptr;
+  QPushButton *Button3 = nullptr;
+  THyperLabel *HyperLabel1 = nullptr;
+  THyperLabel *HyperLabel2 = nullptr;
 };
 
 } // namespace quadrel

@@ -1,0 +1,169 @@
+#include "PhotoView.h"
+
+#include "kelGDI.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace quadrel {
+namespace {
+
+// Half the handle circle plus the pen, so that a repaint covers everything DrawFrame touched.
+constexpr int FrameMargin = 8;
+
+TShiftState ShiftOf(const QMouseEvent *Event) {
+  TShiftState Shift = 0;
+  const Qt::KeyboardModifiers Keys = Event->modifiers();
+  const Qt::MouseButtons Buttons = Event->buttons();
+  if (Keys & Qt::ShiftModifier) {
+    Shift |= ssShift;
+  }
+  if (Keys & Qt::AltModifier) {
+    Shift |= ssAlt;
+  }
+  if (Keys & Qt::ControlModifier) {
+    Shift |= ssCtrl;
+  }
+  if (Buttons & Qt::LeftButton) {
+    Shift |= ssLeft;
+  }
+  if (Buttons & Qt::RightButton) {
+    Shift |= ssRight;
+  }
+  if (Buttons & Qt::MiddleButton) {
+    Shift |= ssMiddle;
+  }
+  return Shift;
+}
+
+} // namespace
+
+TPhotoView::TPhotoView(QWidget *Parent) : QWidget(Parent) {
+  setMouseTracking(true);
+  // The bitmap covers the whole control, so Qt need not clear it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPhotoView::SetMouseHandlers(TMouseHandler Down, TMouseHandler Move) {
+  FOnMouseDown = std::move(Down);
+  FOnMouseMove = std::move(Move);
+}
+
+void TPhotoView::SetViewSize(int VW, int VH) {
+  if (FBitmap.width() != VW || FBitmap.height() != VH) {
+    QImage Resized(VW, VH, QImage::Format_RGB32);
+    if (!Resized.isNull()) {
+      Resized.fill(Qt::white);
+      QPainter Painter(&Resized);
+      Painter.drawImage(0, 0, FBitmap);
+    }
+    FBitmap = std::move(Resized);
+    FDrawn.reset();
+  }
+  const qreal Ratio = devicePixelRatioF();
+  setFixedSize(static_cast<int>(std::ceil(VW / Ratio)), static_cast<int>(std::ceil(VH / Ratio)));
+  update();
+}
+
+std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName, int Width,
+                                                        int Height) {
+  struct stat Info {};
+  if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
+    return std::nullopt;
+  }
+  return TFileStamp{FileName,
+                    Info.st_size,
+                    static_cast<long long>(Info.st_mtim.tv_sec) * 1000000000LL +
+                        Info.st_mtim.tv_nsec,
+                    Info.st_ino,
+                    Info.st_dev,
+                    Width,
+                    Height};
+}
+
+bool TPhotoView::DrawPhoto(const QString &FileName) {
+  const std::optional<TFileStamp> Now = Stamp(FileName, FBitmap.width(), FBitmap.height());
+  if (Now && FDrawn == Now) {
+    return false;
+  }
+  DrawImageFile(FileName, FBitmap, TPoint{0, 0}, TPoint{FBitmap.width(), 0},
+                TPoint{0, FBitmap.height()});
+  FDrawn = Now;
+  update();
+  return true;
+}
+
+QRect TPhotoView::FrameArea(const TSelectFrame &Frame) const {
+  // Frames can be dragged arbitrarily far, so the sums are kept in 64 bits before clipping.
+  long long MinX = Frame.Points[0].x, MaxX = MinX, MinY = Frame.Points[0].y, MaxY = MinY;
+  for (const TPoint &P : Frame.Points) {
+    MinX = std::min<long long>(MinX, P.x);
+    MaxX = std::max<long long>(MaxX, P.x);
+    MinY = std::min<long long>(MinY, P.y);
+    MaxY = std::max<long long>(MaxY, P.y);
+  }
+  const qreal Ratio = devicePixelRatioF();
+  auto Clip = [](long long V, int Limit) {
+    return static_cast<int>(std::clamp<long long>(V, 0, Limit));
+  };
+  const int L = Clip(static_cast<long long>(std::floor((MinX - FrameMargin) / Ratio)), width());
+  const int T = Clip(static_cast<long long>(std::floor((MinY - FrameMargin) / Ratio)), height());
+  const int R = Clip(static_cast<long long>(std::ceil((MaxX + FrameMargin) / Ratio)), width());
+  const int B = Clip(static_cast<long long>(std::ceil((MaxY + FrameMargin) / Ratio)), height());
+  return QRect(QPoint(L, T), QPoint(R - 1, B - 1));
+}
+
+void TPhotoView::ShowFrame(const std::optional<TSelectFrame> &Frame) {
+  if (FFrame) {
+    update(FrameArea(*FFrame));
+  }
+  FFrame = Frame;
+  if (FFrame) {
+    update(FrameArea(*FFrame));
+  }
+}
+
+void TPhotoView::paintEvent(QPaintEvent *Event) {
+  QPainter Painter(this);
+  const qreal Ratio = devicePixelRatioF();
+  const QRect Area = Event->rect();
+  Painter.fillRect(Area, palette().window());
+  if (!FBitmap.isNull()) {
+    const QRectF Source(Area.x() * Ratio, Area.y() * Ratio, Area.width() * Ratio,
+                        Area.height() * Ratio);
+    Painter.drawImage(QRectF(Area), FBitmap, Source);
+  }
+  if (FFrame && FDrawer != nullptr) {
+    Painter.scale(1 / Ratio, 1 / Ratio);
+    // The frame is drawn on the bitmap, so none of it shows beyond the bitmap's edges.
+    const QRectF Exposed(Area.x() * Ratio, Area.y() * Ratio, Area.width() * Ratio,
+                         Area.height() * Ratio);
+    Painter.setClipRect(Exposed.intersected(QRectF(FBitmap.rect())));
+    FDrawer->DrawFrame(*FFrame, Painter);
+  }
+}
+
+void TPhotoView::Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShiftState Extra) {
+  if (!Handler) {
+    return;
+  }
+  const qreal Ratio = devicePixelRatioF();
+  const QPointF P = Event->position() * Ratio;
+  Handler(ShiftOf(Event) | Extra, static_cast<int>(std::floor(P.x())),
+          static_cast<int>(std::floor(P.y())));
+}
+
+void TPhotoView::mousePressEvent(QMouseEvent *Event) { Dispatch(FOnMouseDown, Event, 0); }
+
+void TPhotoView::mouseDoubleClickEvent(QMouseEvent *Event) {
+  // Qt sends the second press of a double click as this event alone.
+  Dispatch(FOnMouseDown, Event, ssDouble);
+}
+
+void TPhotoView::mouseMoveEvent(QMouseEvent *Event) { Dispatch(FOnMouseMove, Event, 0); }
+
+} // namespace quadrel

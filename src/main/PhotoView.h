@@ -1,0 +1,71 @@
+#pragma once
+
+#include "kelselectimage1.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <sys/types.h>
+
+namespace quadrel {
+
+// The picture control of the main window: shows the view bitmap 1:1 in view pixels and
+// paints the crop frame over it, so that the bitmap itself stays clean for the crop.
+class TPhotoView : public QWidget {
+  Q_OBJECT
+public:
+  using TMouseHandler = std::function<void(TShiftState Shift, int X, int Y)>;
+
+  explicit TPhotoView(QWidget *Parent = nullptr);
+
+  void SetFrameDrawer(const Tkelselectbmp *Drawer) { FDrawer = Drawer; }
+  void SetMouseHandlers(TMouseHandler Down, TMouseHandler Move);
+
+  // The clean view bitmap: the photo as drawn, without the frame.
+  const QImage &Bitmap() const { return FBitmap; }
+
+  // Sizes the bitmap and the control; the old content's top-left part stays, new area is white.
+  void SetViewSize(int VW, int VH);
+  // Draws the photo file over the whole bitmap, unless the bitmap already holds this very file
+  // at this size (same path, size, modification time and inode). Answers whether it drew.
+  bool DrawPhoto(const QString &FileName);
+  // Forgets what the bitmap holds, so that the next DrawPhoto decodes again.
+  void ForgetPhoto() { FDrawn.reset(); }
+
+  // The frame painted over the bitmap; none hides it.
+  void ShowFrame(const std::optional<TSelectFrame> &Frame);
+  const std::optional<TSelectFrame> &ShownFrame() const { return FFrame; }
+
+protected:
+  void paintEvent(QPaintEvent *Event) override;
+  void mousePressEvent(QMouseEvent *Event) override;
+  void mouseDoubleClickEvent(QMouseEvent *Event) override;
+  void mouseMoveEvent(QMouseEvent *Event) override;
+
+private:
+  struct TFileStamp {
+    QString FileName;
+    off_t Size = 0;
+    long long MTimeNs = 0;
+    ino_t Inode = 0;
+    dev_t Device = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TFileStamp &) const = default;
+  };
+  static std::optional<TFileStamp> Stamp(const QString &FileName, int Width, int Height);
+
+  // The widget area, in its own coordinates, that a frame's lines and handles can touch.
+  QRect FrameArea(const TSelectFrame &Frame) const;
+  void Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShiftState Extra);
+
+  QImage FBitmap;
+  std::optional<TFileStamp> FDrawn;
+  std::optional<TSelectFrame> FFrame;
+  const Tkelselectbmp *FDrawer = nullptr;
+  TMouseHandler FOnMouseDown;
+  TMouseHandler FOnMouseMove;
+};
+
+} // namespace quadrel
