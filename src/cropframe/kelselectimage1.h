@@ -34,7 +34,23 @@ public:
   int FrameMouseMove(int X, int Y, TShiftState Shift, TSelectFrame &Frame);
 
 private:
-  // The helper that builds this class adds its private state here.
+  static int HandleZone(int X, int Y, TPoint P);
+  static void SnapToAxes(TSelectFrame &Frame);
+  void RebuildHandles();
+  void RecordGrab(int Handle, int Code, int X, int Y);
+  int Hover(int X, int Y, TSelectFrame &Frame);
+  int Drag(int X, int Y, TSelectFrame &Frame);
+  int ResizeStep(int X, int Y, TSelectFrame &Frame);
+  int TurnStep(int X, int Y, TSelectFrame &Frame);
+  int MoveStep(int X, int Y, TSelectFrame &Frame);
+  int NewFrameStep(int X, int Y, TSelectFrame &Frame);
+  void KeepAngle();
+
+  TSelectFrame FFrame{};
+  int FDragMode = 0;
+  int FDragHandle = 0;
+  bool FCanTurn;
+  bool FCanResize;
 };
 
 } // namespace quadrel
