@@ -347,9 +347,10 @@ void TForm_main::Button5Click() {
 }
 
 void TForm_main::Button6Click() {
-  if (FDialogs.TakePhoto) {
-    FDialogs.TakePhoto(*this);
-  }
+  // The camera window frees itself when it closes, so it is not touched after exec().
+  auto *Form1 = new TForm1(this, *this);
+  Form1->FVideo->Open();
+  Form1->exec();
 }
 
 void TForm_main::TrackBar1Change() {

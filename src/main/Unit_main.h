@@ -27,8 +27,6 @@ struct TMainDialogs {
   std::function<bool(QString &Dir)> SelectFolder;
   // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
   std::function<bool(QString &FileName)> SaveName;
-  // Opens the camera window for one photo.
-  std::function<void(TCameraHost &Host)> TakePhoto;
 };
 
 class TForm_main : public QWidget, public TCameraHost {

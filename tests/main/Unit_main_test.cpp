@@ -1,0 +1,591 @@
+#include "DecimalSpinEdit.h"
+#include "PhotoView.h"
+#include "Unit_main.h"
+#include "kelimage.h"
+#include "kelwindows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace quadrel;
+
+namespace {
+
+struct TBox {
+  TBoxKind Kind;
+  QString Caption;
+  QString Text;
+};
+
+// A photo-like picture: colour ramps with a few sharp edges, so that crops can be told apart.
+QImage Pattern(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      const int R = (X * 255) / std::max(1, Width - 1);
+      const int G = (Y * 255) / std::max(1, Height - 1);
+      const int B = ((X / 40 + Y / 40) % 2) ? 200 : 40;
+      Image.setPixel(X, Y, qRgb(R, G, B));
+    }
+  }
+  return Image;
+}
+
+void WriteJpeg(const QString &FileName, const QImage &Image, int Quality = 100) {
+  TJPEGImage Jpeg;
+  ASSERT_TRUE(BitmapToJpeg(Image, Jpeg, Quality));
+  Jpeg.SaveToFile(FileName);
+}
+
+QImage ReadJpeg(const QString &FileName) {
+  QImage Image(FileName, "JPG");
+  return Image.convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean absolute difference per channel between two equally sized pictures.
+double MeanDifference(const QImage &A, const QImage &B) {
+  EXPECT_EQ(A.size(), B.size());
+  double Sum = 0;
+  for (int Y = 0; Y < A.height(); ++Y) {
+    for (int X = 0; X < A.width(); ++X) {
+      const QRgb P = A.pixel(X, Y), Q = B.pixel(X, Y);
+      Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) +
+             std::abs(qBlue(P) - qBlue(Q));
+    }
+  }
+  return Sum / (3.0 * A.width() * A.height());
+}
+
+class MainWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Photos.isValid());
+    ASSERT_TRUE(Other.isValid());
+    FPrevious = SetMessageBox(
+        [this](TBoxKind Kind, const QString &Caption, const QString &Text) {
+          Boxes.push_back({Kind, Caption, Text});
+        });
+  }
+  void TearDown() override {
+    Form.reset();
+    SetMessageBox(FPrevious);
+  }
+
+  QString PhotoPath(const QString &Name) const { return Photos.filePath(Name); }
+
+  void Start(const QString &Folder) {
+    TMainDialogs Dialogs;
+    Dialogs.SelectFolder = [this](QString &Dir) {
+      if (ChosenFolder.isEmpty()) {
+        return false;
+      }
+      Dir = ChosenFolder;
+      return true;
+    };
+    Dialogs.SaveName = [this](QString &FileName) {
+      OfferedSaveName = FileName;
+      if (SaveName.isEmpty()) {
+        return false;
+      }
+      FileName = SaveName;
+      return true;
+    };
+    Form = std::make_unique<TForm_main>(Dialogs, Folder);
+  }
+
+  template <class T> T *Control(const char *Name) const {
+    T *Found = Form->findChild<T *>(QLatin1String(Name));
+    EXPECT_NE(Found, nullptr) << Name;
+    return Found;
+  }
+  TPhotoView *View() const { return Control<TPhotoView>("Image1"); }
+  QLineEdit *Edit(const char *Name) const { return Control<QLineEdit>(Name); }
+  QSlider *TrackBar() const { return Control<QSlider>("TrackBar1"); }
+  TDecimalSpinEdit *Spin() const { return Control<TDecimalSpinEdit>("sDecimalSpinEdit1"); }
+  void Click(const char *Name) const { Control<QPushButton>(Name)->click(); }
+
+  TSelectFrame Frame() const {
+    TSelectFrame F{};
+    TForm_main::Selector().GetFrame(F);
+    return F;
+  }
+
+  void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+    QMouseEvent Event(Type, QPointF(At), View()->mapToGlobal(QPointF(At)), Button, Buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(View(), &Event);
+  }
+  void Drag(QPoint From, QPoint To) {
+    Mouse(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  }
+
+  QStringList ErrorTexts() const {
+    QStringList Texts;
+    for (const TBox &Box : Boxes) {
+      if (Box.Kind == TBoxKind::Error) {
+        Texts << Box.Text;
+      }
+    }
+    return Texts;
+  }
+
+  QTemporaryDir Photos;
+  QTemporaryDir Other;
+  std::unique_ptr<TForm_main> Form;
+  std::vector<TBox> Boxes;
+  QString ChosenFolder;
+  QString SaveName;
+  QString OfferedSaveName;
+
+private:
+  TMessageBoxFn FPrevious;
+};
+
+TEST_F(MainWindow, StartsEmptyInAFolderWithoutPhotos) {
+  QFile(PhotoPath("notes.txt")).open(QIODevice::WriteOnly);
+  Start(Photos.path());
+  EXPECT_EQ(Edit("Edit1")->text(), Photos.path() + "/");
+  EXPECT_TRUE(Edit("Edit1")->isReadOnly());
+  EXPECT_TRUE(TForm_main::FileList().isEmpty());
+  EXPECT_EQ(TForm_main::CurIndex(), -1);
+  EXPECT_EQ(TForm_main::LoadedIndex(), -2);
+  EXPECT_EQ(TForm_main::PhotoWidth(), 1);
+  const TSelectFrame F = Frame();
+  EXPECT_TRUE(F.Active);
+  EXPECT_EQ(F.Points[4], (TPoint{160, 200}));
+  EXPECT_TRUE(View()->Bitmap().isNull());
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(MainWindow, ControlsCarryTheirCaptionsHintsAndDefaults) {
+  Start(Photos.path());
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("岚石证件照片处理工具"));
+  EXPECT_EQ(Form->size(), QSize(936, 605));
+  const struct {
+    const char *Name;
+    QString Caption;
+    QString Hint;
+  } Buttons[] = {
+      {"Button1", "...", QStringLiteral("选择要处理的文件夹")},
+      {"Button6", QStringLiteral("拍照"), QStringLiteral("通过摄像头获得照片")},
+      {"Button4", "<", QStringLiteral("上一张")},
+      {"Button5", ">", QStringLiteral("下一张")},
+      {"Button2", QStringLiteral("保存"), QStringLiteral("保存（覆盖原来文件）")},
+      {"Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为")},
+  };
+  for (const auto &B : Buttons) {
+    SCOPED_TRACE(B.Name);
+    EXPECT_EQ(Control<QPushButton>(B.Name)->text(), B.Caption);
+    EXPECT_EQ(Control<QPushButton>(B.Name)->toolTip(), B.Hint);
+  }
+  EXPECT_EQ(Edit("Edit2")->text(), "160");
+  EXPECT_EQ(Edit("Edit3")->text(), "200");
+  EXPECT_EQ(Edit("Edit4")->text(), "100");
+  EXPECT_EQ(Spin()->Text(), "100");
+  EXPECT_EQ(TrackBar()->minimum(), 0);
+  EXPECT_EQ(TrackBar()->maximum(), 100);
+  EXPECT_EQ(TrackBar()->value(), 100);
+  EXPECT_EQ(TrackBar()->tickPosition(), QSlider::TicksBelow);
+  EXPECT_EQ(TrackBar()->tickInterval(), 1);
+}
+
+TEST_F(MainWindow, ShowsTheFirstPhotoAtItsOwnSize) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(320, 240));
+  Start(Photos.path());
+  ASSERT_EQ(TForm_main::FileList(), QStringList{PhotoPath("a.jpg")});
+  EXPECT_EQ(TForm_main::CurIndex(), 0);
+  EXPECT_EQ(TForm_main::LoadedIndex(), 0);
+  EXPECT_EQ(TForm_main::PhotoWidth(), 320);
+  EXPECT_EQ(TForm_main::PhotoHeight(), 240);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(320, 240));
+  EXPECT_EQ(View()->size(), QSize(320, 240));
+  ASSERT_TRUE(View()->ShownFrame().has_value());
+  EXPECT_EQ(View()->ShownFrame()->Points[4], (TPoint{160, 200}));
+}
+
+TEST_F(MainWindow, StepsWrapAroundBothWays) {
+  for (const char *Name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    WriteJpeg(PhotoPath(Name), Pattern(16, 16));
+  }
+  Start(Photos.path());
+  ASSERT_EQ(TForm_main::FileList().size(), 3);
+  const struct {
+    const char *Button;
+    int Expected;
+  } Steps[] = {{"Button5", 1}, {"Button5", 2}, {"Button5", 0}, {"Button4", 2}, {"Button4", 1}};
+  for (const auto &Step : Steps) {
+    Click(Step.Button);
+    EXPECT_EQ(TForm_main::CurIndex(), Step.Expected) << Step.Button;
+    EXPECT_EQ(TForm_main::LoadedIndex(), Step.Expected);
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+TEST_F(MainWindow, StepsDoNothingWithAnEmptyList) {
+  Start(Photos.path());
+  Click("Button5");
+  Click("Button4");
+  EXPECT_EQ(TForm_main::CurIndex(), -1);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(MainWindow, FolderChoiceReplacesTheList) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(40, 30));
+  WriteJpeg(Other.filePath("b.JPG"), Pattern(50, 70));
+  Start(Photos.path());
+
+  ChosenFolder.clear(); // cancelled
+  Click("Button1");
+  EXPECT_EQ(Edit("Edit1")->text(), Photos.path() + "/");
+  EXPECT_EQ(TForm_main::FileList(), QStringList{PhotoPath("a.jpg")});
+
+  ChosenFolder = Other.path();
+  Click("Button1");
+  EXPECT_EQ(Edit("Edit1")->text(), Other.path());
+  EXPECT_EQ(TForm_main::FileList(), QStringList{Other.filePath("b.JPG")});
+  EXPECT_EQ(TForm_main::CurIndex(), 0);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(50, 70));
+
+  QTemporaryDir Empty;
+  ChosenFolder = Empty.path();
+  Click("Button1");
+  EXPECT_TRUE(TForm_main::FileList().isEmpty());
+  EXPECT_EQ(TForm_main::CurIndex(), -1);
+  EXPECT_EQ(TForm_main::LoadedIndex(), -2);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(50, 70)) << "the last photo stays in view";
+}
+
+TEST_F(MainWindow, ZoomSizesRoundHalfToEven) {
+  const struct {
+    int Width, Height, Zoom, ViewWidth, ViewHeight;
+  } Cases[] = {
+      {640, 480, 25, 160, 120}, {3, 3, 50, 2, 2},  {5, 5, 50, 2, 2},
+      {7, 7, 50, 4, 4},         {640, 480, 0, 0, 0}, {640, 480, 100, 640, 480},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Width << " at " << C.Zoom);
+    QTemporaryDir Folder;
+    WriteJpeg(Folder.filePath("p.jpg"), Pattern(C.Width, C.Height));
+    Start(Folder.path());
+    TrackBar()->setValue(C.Zoom);
+    EXPECT_EQ(View()->Bitmap().width(), C.ViewWidth);
+    EXPECT_EQ(View()->Bitmap().height(), C.ViewHeight);
+    EXPECT_EQ(Spin()->Text(), QString::number(C.Zoom));
+    Form.reset();
+  }
+}
+
+TEST_F(MainWindow, SpinEditAndTrackBarFollowEachOther) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(200, 100));
+  Start(Photos.path());
+  QSignalSpy Zooms(TrackBar(), &QSlider::valueChanged);
+  QLineEdit *Text = Spin()->Editor();
+
+  Text->selectAll();
+  QTest::keyClicks(Text, "150");
+  ASSERT_EQ(Zooms.size(), 3);
+  EXPECT_EQ(Zooms[0][0].toInt(), 1);
+  EXPECT_EQ(Zooms[1][0].toInt(), 15);
+  EXPECT_EQ(Zooms[2][0].toInt(), 100);
+  EXPECT_EQ(Text->text(), "100");
+  EXPECT_EQ(View()->Bitmap().size(), QSize(200, 100));
+
+  Text->clear();
+  EXPECT_EQ(TrackBar()->value(), 0);
+  EXPECT_EQ(Text->text(), "0");
+  EXPECT_EQ(View()->Bitmap().size(), QSize(0, 0));
+
+  QTest::keyClick(Text, Qt::Key_Up);
+  EXPECT_EQ(TrackBar()->value(), 1);
+  TrackBar()->setValue(50);
+  EXPECT_EQ(Text->text(), "50");
+  EXPECT_EQ(View()->Bitmap().size(), QSize(100, 50));
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(MainWindow, ZoomingInOnACachedSizeFillsTheWholeView) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(100, 100));
+  Start(Photos.path());
+  TrackBar()->setValue(10);
+  TrackBar()->setValue(100);
+  const QImage Expected = ReadJpeg(PhotoPath("a.jpg"));
+  EXPECT_LT(MeanDifference(View()->Bitmap(), Expected), 2.0);
+}
+
+TEST_F(MainWindow, SaveWritesTheFramedPixels) {
+  const QImage Photo = Pattern(400, 300);
+  for (int Zoom : {100, 50}) {
+    SCOPED_TRACE(Zoom);
+    QTemporaryDir Folder;
+    WriteJpeg(Folder.filePath("p.jpg"), Photo);
+    Start(Folder.path());
+    TrackBar()->setValue(Zoom);
+    Drag(QPoint(10, 10), QPoint(40, 30)); // frame now at (30, 20)
+    ASSERT_EQ(Frame().Left, 30);
+    ASSERT_EQ(Frame().Top, 20);
+    const QImage Expected = View()->Bitmap().copy(30, 20, 160, 200);
+    Click("Button2");
+    ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().Caption, QStringLiteral("提示"));
+    EXPECT_EQ(Boxes.back().Text, QStringLiteral("保存完毕"));
+    const QImage Saved = ReadJpeg(Folder.filePath("p.jpg"));
+    ASSERT_EQ(Saved.size(), QSize(160, 200));
+    EXPECT_LT(MeanDifference(Saved, Expected), 3.0);
+    EXPECT_TRUE(View()->ShownFrame().has_value()) << "the frame is shown again";
+    EXPECT_EQ(TForm_main::FileList().size(), 1);
+    // The rewritten file is shown at its own size from the next render on.
+    Click("Button5");
+    EXPECT_EQ(TForm_main::PhotoWidth(), 160);
+    Form.reset();
+    Boxes.clear();
+  }
+}
+
+TEST_F(MainWindow, SaveLeavesWhiteWhereTheFrameLiesOffThePhoto) {
+  WriteJpeg(PhotoPath("p.jpg"), QImage(100, 100, QImage::Format_RGB32));
+  Start(Photos.path());
+  Click("Button2");
+  const QImage Saved = ReadJpeg(PhotoPath("p.jpg"));
+  ASSERT_EQ(Saved.size(), QSize(160, 200));
+  EXPECT_GT(qGray(Saved.pixel(150, 190)), 245);
+}
+
+TEST_F(MainWindow, SaveAsNamesGetTheJpegExtension) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(200, 200));
+  Start(Photos.path());
+  const struct {
+    const char *Chosen;
+    const char *Written;
+  } Cases[] = {{"photo1", "photo1.jpg"},
+               {"photo1.JPG", "photo1.JPG"},
+               {"photo1.jpeg", "photo1.jpeg.jpg"},
+               {"a.jpg.bak", "a.jpg.bak"}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Chosen);
+    SaveName = Other.filePath(C.Chosen);
+    Click("Button3");
+    EXPECT_TRUE(QFile::exists(Other.filePath(C.Written)));
+    EXPECT_EQ(ReadJpeg(Other.filePath(C.Written)).size(), QSize(160, 200));
+    EXPECT_EQ(Boxes.back().Text, QStringLiteral("保存完毕"));
+  }
+  EXPECT_EQ(OfferedSaveName, Other.filePath("photo1.jpeg")) << "the last name is offered again";
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+  EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(200, 200)) << "the photo is untouched";
+}
+
+TEST_F(MainWindow, SaveAsCancelledWritesNothing) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(200, 200));
+  Start(Photos.path());
+  Click("Button3");
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(QDir(Other.path()).entryList(QDir::Files), QStringList());
+}
+
+TEST_F(MainWindow, SizeFieldsResizeTheFrameInPlace) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  Drag(QPoint(5, 5), QPoint(15, 25));
+  Edit("Edit2")->setText("120");
+  TSelectFrame F = Frame();
+  EXPECT_EQ(F.Left, 10);
+  EXPECT_EQ(F.Top, 20);
+  EXPECT_EQ(F.Points[4], (TPoint{130, 220}));
+
+  Edit("Edit2")->setText("12x");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("'12x' 不是一个有效的整形值")});
+  EXPECT_EQ(Frame().Points[4], (TPoint{130, 220})) << "the frame keeps its size";
+  Edit("Edit2")->setText("120");
+  Click("Button2");
+  EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(120, 200));
+}
+
+TEST_F(MainWindow, SaveFailuresWriteNothing) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  const QByteArray Original = [&] {
+    QFile File(PhotoPath("p.jpg"));
+    File.open(QIODevice::ReadOnly);
+    return File.readAll();
+  }();
+  const struct {
+    const char *Field;
+    const char *Text;
+    QString Message;
+    bool FrameShown;
+  } Cases[] = {
+      {"Edit4", "q", QStringLiteral("'q' 不是一个有效的整形值"), true},
+      {"Edit2", "0", QStringLiteral("图片的宽和高必须在 1 到 16384 像素之间"), true},
+      {"Edit3", "20000", QStringLiteral("图片的宽和高必须在 1 到 16384 像素之间"), true},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Text);
+    Start(Photos.path());
+    Edit(C.Field)->setText(C.Text);
+    Boxes.clear();
+    Click("Button2");
+    EXPECT_EQ(ErrorTexts(), QStringList{C.Message});
+    EXPECT_EQ(View()->ShownFrame().has_value(), C.FrameShown);
+    QFile File(PhotoPath("p.jpg"));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), Original);
+    Form.reset();
+  }
+}
+
+TEST_F(MainWindow, SaveAsWithABadQualityLeavesTheFrameHidden) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  Edit("Edit4")->setText("");
+  SaveName = Other.filePath("out.jpg");
+  Click("Button3");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("'' 不是一个有效的整形值")});
+  EXPECT_FALSE(View()->ShownFrame().has_value());
+  EXPECT_FALSE(QFile::exists(Other.filePath("out.jpg")));
+  TrackBar()->setValue(99);
+  EXPECT_TRUE(View()->ShownFrame().has_value()) << "the next render shows it again";
+}
+
+TEST_F(MainWindow, SaveWithoutAPhotoReportsTheListIndex) {
+  Start(Photos.path());
+  Click("Button2");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("列表索引越界 (-1)")});
+  SaveName = Other.filePath("blank");
+  Click("Button3");
+  const QImage Saved = ReadJpeg(Other.filePath("blank.jpg"));
+  ASSERT_EQ(Saved.size(), QSize(160, 200));
+  EXPECT_GT(qGray(Saved.pixel(80, 100)), 245) << "nothing was ever shown, so it is white";
+}
+
+TEST_F(MainWindow, SaveAsIntoAFolderThatIsNotThereCannotCreateTheFile) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  SaveName = Other.filePath("missing/out.jpg");
+  Click("Button3");
+  ASSERT_EQ(ErrorTexts().size(), 1);
+  EXPECT_TRUE(ErrorTexts()[0].startsWith(QStringLiteral("不能创建文件 ")));
+  EXPECT_TRUE(ErrorTexts()[0].contains(QStringLiteral("out.jpg")));
+  EXPECT_EQ(Boxes.size(), 1u) << "no info box";
+}
+
+TEST_F(MainWindow, BadPhotosFailWhenShownAndSteppingGoesOn) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(30, 20));
+  WriteJpeg(PhotoPath("b.jpg"), Pattern(20, 30));
+  QFile Garbage(PhotoPath("c.jpg"));
+  ASSERT_TRUE(Garbage.open(QIODevice::WriteOnly));
+  Garbage.write("this is not a JPEG file at all");
+  Garbage.close();
+  QFile(PhotoPath("d.jpg")).open(QIODevice::WriteOnly); // zero bytes
+  Start(Other.path());
+  ChosenFolder = Photos.path();
+  ASSERT_TRUE(QFile::remove(PhotoPath("a.jpg"))); // vanished after the scan
+  for (int Step = 0; Step < 4; ++Step) {
+    Boxes.clear();
+    const QSize Before = View()->Bitmap().size();
+    Click(Step == 0 ? "Button1" : "Button5");
+    ASSERT_EQ(TForm_main::FileList().size(), 4);
+    ASSERT_EQ(TForm_main::CurIndex(), Step) << "stepping goes on past a bad photo";
+    const QString Shown = TForm_main::FileList()[Step];
+    SCOPED_TRACE(Shown.toStdString());
+    if (Shown.endsWith("a.jpg")) {
+      EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + Shown});
+      EXPECT_EQ(View()->Bitmap().size(), Before) << "the view keeps its picture";
+    } else if (Shown.endsWith("c.jpg")) {
+      ASSERT_EQ(ErrorTexts().size(), 1);
+      EXPECT_TRUE(ErrorTexts()[0].startsWith("JPEG error #"));
+      EXPECT_EQ(View()->Bitmap().size(), Before) << "the view keeps its picture";
+    } else if (Shown.endsWith("d.jpg")) {
+      EXPECT_TRUE(ErrorTexts().isEmpty());
+      EXPECT_EQ(View()->Bitmap().size(), QSize(0, 0));
+    } else {
+      EXPECT_TRUE(ErrorTexts().isEmpty());
+      EXPECT_EQ(View()->Bitmap().size(), QSize(20, 30));
+    }
+  }
+}
+
+TEST_F(MainWindow, ARenderPicksUpAChangedFile) {
+  WriteJpeg(PhotoPath("p.jpg"), QImage(Pattern(64, 64)));
+  Start(Photos.path());
+  QImage Red(64, 64, QImage::Format_RGB32);
+  Red.fill(Qt::red);
+  WriteJpeg(PhotoPath("p.jpg"), Red);
+  Click("Button5");
+  EXPECT_GT(qRed(View()->Bitmap().pixel(32, 32)), 240);
+  EXPECT_LT(qGreen(View()->Bitmap().pixel(32, 32)), 20);
+}
+
+TEST_F(MainWindow, DraggingMovesTheFrameByTheMouseMovement) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(400, 400));
+  Start(Photos.path());
+  // A press outside the frame still grabs it: it follows the movement, not the press point.
+  Mouse(QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(310, 320), Qt::NoButton, Qt::LeftButton);
+  Mouse(QEvent::MouseMove, QPoint(315, 330), Qt::NoButton, Qt::LeftButton);
+  Mouse(QEvent::MouseButtonRelease, QPoint(315, 330), Qt::LeftButton, Qt::NoButton);
+  const TSelectFrame F = Frame();
+  EXPECT_EQ(F.Left, 15);
+  EXPECT_EQ(F.Top, 30);
+  ASSERT_TRUE(View()->ShownFrame().has_value());
+  EXPECT_EQ(View()->ShownFrame()->Points[0], (TPoint{15, 30}));
+  EXPECT_EQ(F.Points[4], (TPoint{175, 230}));
+}
+
+TEST_F(MainWindow, CursorShowsWhetherThePointerIsInsideTheFrame) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(400, 400));
+  Start(Photos.path());
+  const struct {
+    QPoint At;
+    Qt::CursorShape Shape;
+  } Cases[] = {{{80, 100}, Qt::SizeAllCursor}, {{300, 300}, Qt::ArrowCursor},
+               {{160, 100}, Qt::SizeAllCursor}, {{0, 100}, Qt::ArrowCursor},
+               {{80, 0}, Qt::SizeAllCursor},    {{80, 200}, Qt::ArrowCursor}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.At.x() << "," << C.At.y());
+    Mouse(QEvent::MouseMove, C.At, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(View()->cursor().shape(), C.Shape);
+  }
+}
+
+TEST_F(MainWindow, RightPressRedrawsWithTheStoredFrame) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  View()->ShowFrame(std::nullopt);
+  Mouse(QEvent::MouseButtonPress, QPoint(50, 50), Qt::RightButton, Qt::RightButton);
+  ASSERT_TRUE(View()->ShownFrame().has_value());
+  EXPECT_EQ(View()->ShownFrame()->Points[4], (TPoint{160, 200}));
+  EXPECT_EQ(Frame().Left, 0);
+}
+
+TEST_F(MainWindow, MouseDoesNothingWithAnEmptyList) {
+  Start(Photos.path());
+  const Qt::CursorShape Before = View()->cursor().shape();
+  Drag(QPoint(10, 10), QPoint(50, 50));
+  Mouse(QEvent::MouseMove, QPoint(20, 20), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(Frame().Left, 0);
+  EXPECT_EQ(View()->cursor().shape(), Before);
+  EXPECT_FALSE(View()->ShownFrame().has_value());
+}
+
+TEST_F(MainWindow, TooLargeAZoomedViewIsRefused) {
+  // A header that claims 20000 x 100 pixels: only the size is read before the refusal.
+  WriteJpeg(PhotoPath("wide.jpg"), Pattern(20000, 2));
+  Start(Photos.path());
+  ASSERT_EQ(ErrorTexts().size(), 1);
+  EXPECT_TRUE(ErrorTexts()[0].contains("16384"));
+  TrackBar()->setValue(50);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(10000, 1));
+}
+
+} // namespace
