@@ -41,7 +41,9 @@ TDecimalSpinEdit::TDecimalSpinEdit(QWidget *Parent)
   connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
 }
 
-QString TDecimalSpinEdit::Text() const { return FEdit->text(); }
+QString TDecimalSpinEdit::Text() const {
+  return FEdit->text();
+}
 
 double TDecimalSpinEdit::Value() const {
   bool Ok = false;
@@ -55,7 +57,9 @@ void TDecimalSpinEdit::SetValue(double Value) {
   FEdit->setText(QString::number(Value, 'f', 0));
 }
 
-void TDecimalSpinEdit::Step(int Steps) { SetValue(Value() + Steps * FIncrement); }
+void TDecimalSpinEdit::Step(int Steps) {
+  SetValue(Value() + Steps * FIncrement);
+}
 
 bool TDecimalSpinEdit::eventFilter(QObject *Watched, QEvent *Event) {
   if (Watched == FEdit && Event->type() == QEvent::KeyPress) {
