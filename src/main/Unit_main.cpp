@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -204,7 +205,8 @@ void TForm_main::BuildControls() {
   for (THyperLabel *Link : {HyperLabel1, HyperLabel2}) {
     Link->SetURL(AboutPageUrl().toString());
     Link->SetHoverFont(Hover);
-    Link->adjustSize();
+    // Room for the larger hover font, so the text is not clipped under the mouse.
+    Link->resize(QFontMetrics(Hover).size(0, Link->text()));
   }
 
   auto *Layout = new QVBoxLayout(this);
