@@ -1,1 +1,477 @@
-// Placeholder until this unit lands.
+#include "kelGDI.h"
+
+#include "keljpeg.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace quadrel {
+
+namespace {
+
+// The DCT scales M/8 that libjpeg-turbo 2.1 decodes with SIMD inverse DCTs. The scales between
+// run in plain C and decode a 24 MP photo slower than the next larger of these.
+constexpr int FastScales[] = {1, 2, 4, 8};
+
+// libjpeg keeps a whole-image buffer only for progressive and multi-scan files; beyond this it
+// refuses, so a header claiming 65500 x 65500 pixels cannot make it allocate gigabytes.
+constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
+
+// The route through QPainter holds the whole decoded picture; larger ones are not drawn.
+constexpr std::int64_t MaxPicturePixels = 64LL * 1024 * 1024;
+
+constexpr std::size_t ReadChunk = 65536;
+
+// How libjpeg writes pixels straight into a QImage row: its colour space and byte offsets.
+struct TPixelLayout {
+  J_COLOR_SPACE Space;
+  int Size;
+  int Red;
+  int Green;
+  int Blue;
+  int Alpha; // -1 without a fourth byte
+};
+
+std::optional<TPixelLayout> LayoutOf(QImage::Format Format) {
+  constexpr bool LittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+  switch (Format) {
+  case QImage::Format_RGB32:
+  case QImage::Format_ARGB32:
+  case QImage::Format_ARGB32_Premultiplied:
+    // 0xAARRGGBB words; libjpeg fills the fourth byte with 0xFF, opaque in all three.
+    return LittleEndian ? TPixelLayout{JCS_EXT_BGRX, 4, 2, 1, 0, 3}
+                        : TPixelLayout{JCS_EXT_XRGB, 4, 1, 2, 3, 0};
+  case QImage::Format_RGBX8888:
+  case QImage::Format_RGBA8888:
+  case QImage::Format_RGBA8888_Premultiplied:
+    return TPixelLayout{JCS_EXT_RGBX, 4, 0, 1, 2, 3};
+  case QImage::Format_RGB888:
+    return TPixelLayout{JCS_EXT_RGB, 3, 0, 1, 2, -1};
+  case QImage::Format_BGR888:
+    return TPixelLayout{JCS_EXT_BGR, 3, 2, 1, 0, -1};
+  default:
+    return std::nullopt;
+  }
+}
+
+// Area averaging along one axis: output sample I covers the input span [I * In / Out,
+// (I + 1) * In / Out), and each input sample counts by its share of that span. In >= Out.
+struct TAreaWeights {
+  std::vector<int> First;
+  std::vector<std::size_t> Offset; // into Weights, one more than outputs
+  std::vector<float> Weights;
+
+  TAreaWeights(int In, int Out) : First(static_cast<std::size_t>(Out)), Offset(First.size() + 1) {
+    Weights.reserve(static_cast<std::size_t>(In) + First.size());
+    for (int I = 0; I < Out; ++I) {
+      // In units of 1/Out of an input sample, so the boundaries are whole numbers.
+      const std::int64_t Low = std::int64_t{I} * In;
+      const std::int64_t High = Low + In;
+      const auto J0 = static_cast<int>(Low / Out);
+      const auto J1 = static_cast<int>((High - 1) / Out);
+      First[static_cast<std::size_t>(I)] = J0;
+      Offset[static_cast<std::size_t>(I)] = Weights.size();
+      for (int J = J0; J <= J1; ++J) {
+        const std::int64_t Overlap =
+            std::min(High, std::int64_t{J + 1} * Out) - std::max(Low, std::int64_t{J} * Out);
+        Weights.push_back(static_cast<float>(Overlap) / static_cast<float>(In));
+      }
+    }
+    Offset.back() = Weights.size();
+  }
+
+  int Last(int I) const {
+    const auto U = static_cast<std::size_t>(I);
+    return First[U] + static_cast<int>(Offset[U + 1] - Offset[U]) - 1;
+  }
+};
+
+// Where the picture goes in Target: may reach outside it, then only the inside is drawn.
+struct TDestRect {
+  std::int64_t X;
+  std::int64_t Y;
+  std::int64_t Width;
+  std::int64_t Height;
+};
+
+// Takes libjpeg's scanlines one at a time and area-averages them onto the destination, so
+// memory follows the destination and a few rows, never the photo.
+class TRectWriter {
+public:
+  TRectWriter(QImage &Target, const TDestRect &Dest, const TPixelLayout &Layout)
+      : FTarget(Target), FDest(Dest), FLayout(Layout),
+        FColFrom(std::clamp<std::int64_t>(-Dest.X, 0, Dest.Width)),
+        FColTo(std::clamp<std::int64_t>(Target.width() - Dest.X, 0, Dest.Width)),
+        FRowFrom(std::clamp<std::int64_t>(-Dest.Y, 0, Dest.Height)),
+        FRowTo(std::clamp<std::int64_t>(Target.height() - Dest.Y, 0, Dest.Height)) {}
+
+  bool NothingVisible() const { return FColFrom >= FColTo || FRowFrom >= FRowTo; }
+
+  // Picks the smallest fast DCT scale that is still at least the destination size.
+  bool Configure(j_decompress_ptr Cinfo) noexcept {
+    if (Cinfo->image_width < FDest.Width || Cinfo->image_height < FDest.Height) {
+      return false;
+    }
+    FCmyk = Cinfo->jpeg_color_space == JCS_CMYK || Cinfo->jpeg_color_space == JCS_YCCK;
+    // Adobe's applications write CMYK inverted and mark it with their APP14 segment.
+    FInverted = Cinfo->saw_Adobe_marker;
+    Cinfo->out_color_space = FCmyk ? JCS_CMYK : FLayout.Space;
+    Cinfo->scale_denom = 8;
+    for (const int Scale : FastScales) {
+      Cinfo->scale_num = static_cast<unsigned>(Scale);
+      jpeg_calc_output_dimensions(Cinfo);
+      if (Cinfo->output_width >= FDest.Width && Cinfo->output_height >= FDest.Height) {
+        break;
+      }
+    }
+    return true;
+  }
+
+  bool Start(j_decompress_ptr Cinfo) noexcept {
+    FInWidth = static_cast<int>(Cinfo->output_width);
+    FIdentity = FInWidth == FDest.Width && Cinfo->output_height == FDest.Height;
+    FBits = FTarget.bits();
+    if (FBits == nullptr) {
+      return false;
+    }
+    try {
+      FDecoded.resize(static_cast<std::size_t>(FInWidth) *
+                      static_cast<std::size_t>(Cinfo->output_components));
+      if (FCmyk) {
+        FPixels.resize(static_cast<std::size_t>(FInWidth) * static_cast<std::size_t>(FLayout.Size));
+      }
+      if (!FIdentity) {
+        const auto Width = static_cast<int>(FDest.Width);
+        FColumns.emplace(FInWidth, Width);
+        FRows.emplace(static_cast<int>(Cinfo->output_height), static_cast<int>(FDest.Height));
+        const auto Samples = static_cast<std::size_t>(Width) * 3;
+        FSpread.assign(Samples, 0.0F);
+        FSums[0].assign(Samples, 0.0F);
+        FSums[1].assign(Samples, 0.0F);
+      }
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    FDirect = FIdentity && !FCmyk && FColFrom == 0 && FColTo == FDest.Width;
+    return true;
+  }
+
+  JSAMPROW Row(JDIMENSION Y) noexcept {
+    const std::int64_t TargetRow = FDest.Y + Y;
+    if (FDirect && TargetRow >= 0 && TargetRow < FTarget.height()) {
+      return FBits + TargetRow * FTarget.bytesPerLine() + FDest.X * FLayout.Size;
+    }
+    return FDecoded.data();
+  }
+
+  // False once every destination row inside Target is drawn.
+  bool RowDone(JDIMENSION Y, JSAMPROW Row) noexcept {
+    const JSAMPLE *Pixels = Row;
+    if (FCmyk) {
+      ToRgb(FDecoded.data(), FPixels.data());
+      Pixels = FPixels.data();
+    }
+    if (FIdentity) {
+      if (Row == FDecoded.data() || FCmyk) {
+        CopyRow(Y, Pixels);
+      }
+      return Y + 1 < FRowTo;
+    }
+    Accumulate(static_cast<int>(Y), Pixels);
+    return FNextRow < FRowTo;
+  }
+
+private:
+  void ToRgb(const JSAMPLE *Cmyk, JSAMPLE *Out) const {
+    const auto Mix = [](int Colour, int Black) {
+      return static_cast<JSAMPLE>((Colour * Black + 127) / 255);
+    };
+    for (int X = 0; X < FInWidth; ++X, Cmyk += 4, Out += FLayout.Size) {
+      int C = Cmyk[0];
+      int M = Cmyk[1];
+      int Ye = Cmyk[2];
+      int K = Cmyk[3];
+      if (!FInverted) {
+        C = 255 - C;
+        M = 255 - M;
+        Ye = 255 - Ye;
+        K = 255 - K;
+      }
+      Out[FLayout.Red] = Mix(C, K);
+      Out[FLayout.Green] = Mix(M, K);
+      Out[FLayout.Blue] = Mix(Ye, K);
+      if (FLayout.Alpha >= 0) {
+        Out[FLayout.Alpha] = 255;
+      }
+    }
+  }
+
+  uchar *TargetRow(std::int64_t Row) const {
+    const std::int64_t Y = FDest.Y + Row;
+    if (Row < FRowFrom || Row >= FRowTo) {
+      return nullptr;
+    }
+    return FBits + Y * FTarget.bytesPerLine() + FDest.X * FLayout.Size;
+  }
+
+  void CopyRow(JDIMENSION Y, const JSAMPLE *Pixels) const {
+    if (uchar *Out = TargetRow(Y)) {
+      std::memcpy(Out + FColFrom * FLayout.Size, Pixels + FColFrom * FLayout.Size,
+                  static_cast<std::size_t>((FColTo - FColFrom) * FLayout.Size));
+    }
+  }
+
+  void Accumulate(int J, const JSAMPLE *Pixels) {
+    const int Size = FLayout.Size;
+    const int Red = FLayout.Red;
+    const int Green = FLayout.Green;
+    const int Blue = FLayout.Blue;
+    float *Spread = FSpread.data();
+    for (auto X = static_cast<std::size_t>(FColFrom); X < static_cast<std::size_t>(FColTo); ++X) {
+      const float *Weight = FColumns->Weights.data() + FColumns->Offset[X];
+      const float *End = FColumns->Weights.data() + FColumns->Offset[X + 1];
+      const JSAMPLE *In = Pixels + FColumns->First[X] * Size;
+      float R = 0.0F;
+      float G = 0.0F;
+      float B = 0.0F;
+      for (; Weight != End; ++Weight, In += Size) {
+        R += *Weight * static_cast<float>(In[Red]);
+        G += *Weight * static_cast<float>(In[Green]);
+        B += *Weight * static_cast<float>(In[Blue]);
+      }
+      Spread[3 * X] = R;
+      Spread[3 * X + 1] = G;
+      Spread[3 * X + 2] = B;
+    }
+    // With In >= Out an input row reaches at most the current output row and the next.
+    const auto From = static_cast<std::size_t>(3 * FColFrom);
+    const auto To = static_cast<std::size_t>(3 * FColTo);
+    for (int I = FNextRow; I <= FNextRow + 1 && I < FDest.Height; ++I) {
+      const auto U = static_cast<std::size_t>(I);
+      if (J < FRows->First[U] || J > FRows->Last(I)) {
+        continue;
+      }
+      const float Weight =
+          FRows->Weights[FRows->Offset[U] + static_cast<std::size_t>(J - FRows->First[U])];
+      float *Sum = FSums[U & 1].data();
+      for (std::size_t N = From; N < To; ++N) {
+        Sum[N] += Weight * Spread[N];
+      }
+    }
+    if (J == FRows->Last(FNextRow)) {
+      std::vector<float> &Sum = FSums[static_cast<std::size_t>(FNextRow) & 1];
+      Emit(FNextRow, Sum.data());
+      std::fill(Sum.begin(), Sum.end(), 0.0F);
+      ++FNextRow;
+    }
+  }
+
+  void Emit(int Row, const float *Sum) const {
+    uchar *Out = TargetRow(Row);
+    if (Out == nullptr) {
+      return;
+    }
+    const auto Byte = [](float Value) {
+      return static_cast<uchar>(std::min(Value + 0.5F, 255.0F));
+    };
+    for (std::int64_t X = FColFrom; X < FColTo; ++X) {
+      uchar *P = Out + X * FLayout.Size;
+      const float *S = Sum + 3 * X;
+      P[FLayout.Red] = Byte(S[0]);
+      P[FLayout.Green] = Byte(S[1]);
+      P[FLayout.Blue] = Byte(S[2]);
+      if (FLayout.Alpha >= 0) {
+        P[FLayout.Alpha] = 255;
+      }
+    }
+  }
+
+  QImage &FTarget;
+  TDestRect FDest;
+  TPixelLayout FLayout;
+  // The part of the destination inside Target, in destination pixels.
+  std::int64_t FColFrom;
+  std::int64_t FColTo;
+  std::int64_t FRowFrom;
+  std::int64_t FRowTo;
+  bool FCmyk = false;
+  bool FInverted = false;
+  bool FIdentity = false;
+  bool FDirect = false;
+  int FInWidth = 0;
+  uchar *FBits = nullptr;
+  std::vector<JSAMPLE> FDecoded;
+  std::vector<JSAMPLE> FPixels;
+  std::optional<TAreaWeights> FColumns;
+  std::optional<TAreaWeights> FRows;
+  std::vector<float> FSpread;
+  std::vector<float> FSums[2];
+  int FNextRow = 0;
+};
+
+enum class TDecodeResult { Done, Declined };
+
+// A truncated or damaged file stops the decode where its data fails: the destination rows
+// finished by then are drawn and the rest of Target keeps its pixels (a progressive file
+// decodes all its scans first, so there it is nothing).
+TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
+  JOCTET Buffer[ReadChunk];
+  TJpegFileSource Source;
+  TJpegError Error;
+  jpeg_decompress_struct Cinfo = {};
+  Cinfo.err = JpegErrorInit(Error);
+  if (setjmp(Error.Jump)) {
+    jpeg_destroy_decompress(&Cinfo);
+    return TDecodeResult::Done;
+  }
+  jpeg_create_decompress(&Cinfo);
+  Cinfo.mem->max_memory_to_use = WholeImageMemoryLimit;
+  JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
+  jpeg_read_header(&Cinfo, TRUE);
+  if (!Writer->Configure(&Cinfo)) {
+    jpeg_destroy_decompress(&Cinfo);
+    return TDecodeResult::Declined;
+  }
+  jpeg_start_decompress(&Cinfo);
+  bool More = Writer->Start(&Cinfo);
+  while (More && Cinfo.output_scanline < Cinfo.output_height) {
+    const JDIMENSION Y = Cinfo.output_scanline;
+    JSAMPROW Row = Writer->Row(Y);
+    jpeg_read_scanlines(&Cinfo, &Row, 1);
+    More = Writer->RowDone(Y, Row);
+  }
+  jpeg_destroy_decompress(&Cinfo);
+  return TDecodeResult::Done;
+}
+
+TDecodeResult DecodeOnto(int Fd, QImage &Target, const TDestRect &Dest,
+                         const TPixelLayout &Layout) {
+  TRectWriter Writer(Target, Dest, Layout);
+  if (Writer.NothingVisible()) {
+    return TDecodeResult::Done;
+  }
+  return RunDecode(Fd, &Writer);
+}
+
+bool StartsLikeJpeg(int Fd) {
+  unsigned char Marker[2];
+  return pread(Fd, Marker, sizeof Marker, 0) == 2 && Marker[0] == 0xFF && Marker[1] == 0xD8;
+}
+
+// The whole JPEG picture at the smallest fast scale of at least NeedWidth x NeedHeight. Rows a
+// damaged file does not reach stay transparent, so drawing leaves Target's pixels there.
+QImage DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
+  int Width = 0;
+  int Height = 0;
+  int Code = 0;
+  if (lseek(Fd, 0, SEEK_SET) != 0 || !JpegReadSize(Fd, &Width, &Height, &Code) || Width == 0 ||
+      Height == 0) {
+    return {};
+  }
+  std::int64_t OutWidth = Width;
+  std::int64_t OutHeight = Height;
+  for (const int Scale : FastScales) {
+    OutWidth = (std::int64_t{Width} * Scale + 7) / 8;
+    OutHeight = (std::int64_t{Height} * Scale + 7) / 8;
+    if (static_cast<double>(OutWidth) >= std::min(NeedWidth, double(Width)) &&
+        static_cast<double>(OutHeight) >= std::min(NeedHeight, double(Height))) {
+      break;
+    }
+  }
+  if (OutWidth * OutHeight > MaxPicturePixels) {
+    return {};
+  }
+  QImage Picture(static_cast<int>(OutWidth), static_cast<int>(OutHeight),
+                 QImage::Format_ARGB32_Premultiplied);
+  if (Picture.isNull() || lseek(Fd, 0, SEEK_SET) != 0) {
+    return {};
+  }
+  Picture.fill(Qt::transparent);
+  DecodeOnto(Fd, Picture, {0, 0, OutWidth, OutHeight}, *LayoutOf(Picture.format()));
+  return Picture;
+}
+
+QImage ReadWithQt(const QString &FileName) {
+  QImageReader Reader(FileName);
+  Reader.setAutoTransform(false);
+  return Reader.read();
+}
+
+// Maps Picture onto the parallelogram with QPainter, for everything the scanline route leaves.
+void PaintPicture(QImage &Target, QImage Picture, TPoint P0, TPoint P1, TPoint P2) {
+  const double Ux = double(P1.x) - P0.x;
+  const double Uy = double(P1.y) - P0.y;
+  const double Vx = double(P2.x) - P0.x;
+  const double Vy = double(P2.y) - P0.y;
+  // QPainter's smooth transform is bilinear, which aliases when shrinking: area-average first.
+  const int Width =
+      static_cast<int>(std::min(std::ceil(std::hypot(Ux, Uy)), double(Picture.width())));
+  const int Height =
+      static_cast<int>(std::min(std::ceil(std::hypot(Vx, Vy)), double(Picture.height())));
+  if (Width < Picture.width() || Height < Picture.height()) {
+    Picture = Picture.scaled(std::max(Width, 1), std::max(Height, 1), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+  }
+  const QTransform Map(Ux / Picture.width(), Uy / Picture.width(), Vx / Picture.height(),
+                       Vy / Picture.height(), P0.x, P0.y);
+  // QPainter cannot paint on palette or one-bit images.
+  const bool Paintable = Target.format() != QImage::Format_Indexed8 &&
+                         Target.format() != QImage::Format_Mono &&
+                         Target.format() != QImage::Format_MonoLSB;
+  QImage Canvas = Paintable ? QImage() : Target.convertToFormat(QImage::Format_ARGB32);
+  QImage &Surface = Paintable ? Target : Canvas;
+  {
+    QPainter Painter(&Surface);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.setTransform(Map);
+    Painter.drawImage(QPointF(0, 0), Picture);
+  }
+  if (!Paintable) {
+    Target = Canvas.convertToFormat(Target.format());
+  }
+}
+
+} // namespace
+
+void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1, TPoint P2) {
+  const double Area =
+      (double(P1.x) - P0.x) * (double(P2.y) - P0.y) - (double(P1.y) - P0.y) * (double(P2.x) - P0.x);
+  if (Target.isNull() || Area == 0) {
+    return;
+  }
+  try {
+    const TFileHandle File(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC));
+    if (!File.IsOpen()) {
+      return;
+    }
+    const bool Jpeg = StartsLikeJpeg(File.Fd());
+    const std::optional<TPixelLayout> Layout = LayoutOf(Target.format());
+    const TDestRect Dest{P0.x, P0.y, std::int64_t{P1.x} - P0.x, std::int64_t{P2.y} - P0.y};
+    if (Jpeg && Layout && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0 &&
+        DecodeOnto(File.Fd(), Target, Dest, *Layout) == TDecodeResult::Done) {
+      return;
+    }
+    const QImage Picture =
+        Jpeg ? DecodeJpegPicture(File.Fd(), std::hypot(double(P1.x) - P0.x, double(P1.y) - P0.y),
+                                 std::hypot(double(P2.x) - P0.x, double(P2.y) - P0.y))
+             : ReadWithQt(FileName);
+    if (!Picture.isNull()) {
+      PaintPicture(Target, Picture, P0, P1, P2);
+    }
+  } catch (...) {
+    // Drawing reports nothing, not even running out of memory.
+  }
+}
+
+} // namespace quadrel

@@ -1,1 +1,280 @@
-// Placeholder until this unit lands.
+#include "kelimage.h"
+
+#include "kelerror.h"
+#include "keljpeg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quadrel {
+
+namespace {
+
+// Encoded bytes in a malloc'd buffer: realloc cannot throw inside libjpeg's callbacks.
+struct TEncodedBuffer {
+  jpeg_destination_mgr Pub;
+  JOCTET *Bytes = nullptr;
+  std::size_t Capacity = 0;
+  std::size_t Size = 0;
+
+  TEncodedBuffer() = default;
+  TEncodedBuffer(const TEncodedBuffer &) = delete;
+  TEncodedBuffer &operator=(const TEncodedBuffer &) = delete;
+  ~TEncodedBuffer() { std::free(Bytes); }
+};
+
+TEncodedBuffer *BufferOf(j_compress_ptr Cinfo) {
+  return reinterpret_cast<TEncodedBuffer *>(Cinfo->dest);
+}
+
+void Grow(j_compress_ptr Cinfo) {
+  TEncodedBuffer *Out = BufferOf(Cinfo);
+  const std::size_t Capacity = Out->Capacity == 0 ? 65536 : Out->Capacity * 2;
+  auto *Bytes = static_cast<JOCTET *>(std::realloc(Out->Bytes, Capacity));
+  if (Bytes == nullptr) {
+    ERREXIT1(Cinfo, JERR_OUT_OF_MEMORY, 0);
+  }
+  Out->Bytes = Bytes;
+  Out->Capacity = Capacity;
+  Out->Pub.next_output_byte = Bytes + Out->Size;
+  Out->Pub.free_in_buffer = Capacity - Out->Size;
+}
+
+void InitDestination(j_compress_ptr Cinfo) {
+  BufferOf(Cinfo)->Size = 0;
+  Grow(Cinfo);
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr Cinfo) {
+  // libjpeg calls this only with the whole buffer full.
+  TEncodedBuffer *Out = BufferOf(Cinfo);
+  Out->Size = Out->Capacity;
+  Grow(Cinfo);
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr Cinfo) {
+  TEncodedBuffer *Out = BufferOf(Cinfo);
+  Out->Size = Out->Capacity - Out->Pub.free_in_buffer;
+}
+
+struct TEncodeJob {
+  const uchar *Rows; // 24-bit RGB, top row first
+  qsizetype BytesPerLine;
+  int Width;
+  int Height;
+  int Quality;
+  bool Grayscale;
+  bool Progressive;
+  TEncodedBuffer *Out;
+  int Code;
+};
+
+bool Encode(TEncodeJob *Job) {
+  TJpegError Error;
+  jpeg_compress_struct Cinfo = {};
+  Cinfo.err = JpegErrorInit(Error);
+  if (setjmp(Error.Jump)) {
+    Job->Code = Error.Pub.msg_code;
+    jpeg_destroy_compress(&Cinfo);
+    return false;
+  }
+  jpeg_create_compress(&Cinfo);
+  Job->Out->Pub.init_destination = InitDestination;
+  Job->Out->Pub.empty_output_buffer = EmptyOutputBuffer;
+  Job->Out->Pub.term_destination = TermDestination;
+  Cinfo.dest = &Job->Out->Pub;
+  Cinfo.image_width = static_cast<JDIMENSION>(Job->Width);
+  Cinfo.image_height = static_cast<JDIMENSION>(Job->Height);
+  Cinfo.input_components = 3;
+  Cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&Cinfo);
+  Cinfo.dct_method = JDCT_FLOAT;
+  jpeg_set_quality(&Cinfo, Job->Quality, TRUE);
+  if (Job->Grayscale) {
+    jpeg_set_colorspace(&Cinfo, JCS_GRAYSCALE);
+  }
+  if (Job->Progressive) {
+    jpeg_simple_progression(&Cinfo);
+  }
+  jpeg_start_compress(&Cinfo, TRUE);
+  while (Cinfo.next_scanline < Cinfo.image_height) {
+    auto Row = const_cast<JSAMPROW>(Job->Rows + Job->BytesPerLine * Cinfo.next_scanline);
+    jpeg_write_scanlines(&Cinfo, &Row, 1);
+  }
+  jpeg_finish_compress(&Cinfo);
+  jpeg_destroy_compress(&Cinfo);
+  return true;
+}
+
+bool WriteAll(int Fd, const char *Data, qsizetype Size) {
+  while (Size > 0) {
+    const ssize_t Count = write(Fd, Data, static_cast<std::size_t>(Size));
+    if (Count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    Data += Count;
+    Size -= Count;
+  }
+  return true;
+}
+
+void SyncFolder(const QByteArray &Folder) {
+  const int Fd = open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd >= 0) {
+    fsync(Fd);
+    close(Fd);
+  }
+}
+
+// Replaces FileName whole or not at all: a crash or a full disk mid-write must not leave a
+// half-written photo behind. The temporary file is created with 0666 so that the umask gives a
+// new file its usual bits; an existing target passes on its own.
+void WriteFileAtomically(const QString &FileName, const QByteArray &Data) {
+  QString Target = FileName;
+  if (QFileInfo(FileName).isSymLink()) {
+    const QString Resolved = QFileInfo(FileName).canonicalFilePath();
+    if (!Resolved.isEmpty()) {
+      Target = Resolved;
+    }
+  }
+  const QFileInfo Info(Target);
+  const QByteArray TargetPath = QFile::encodeName(Target);
+  struct stat Existing;
+  const bool Exists = stat(TargetPath.constData(), &Existing) == 0;
+  if (Exists && !S_ISREG(Existing.st_mode)) {
+    throw CannotCreateFile(FileName);
+  }
+
+  QByteArray TempPath;
+  int Fd = -1;
+  for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt) {
+    TempPath = QFile::encodeName(Info.absolutePath() +
+                                 QStringLiteral("/.%1.%2.tmp")
+                                     .arg(Info.fileName())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    Fd = open(TempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  if (Fd < 0) {
+    throw CannotCreateFile(FileName);
+  }
+  bool Written = WriteAll(Fd, Data.constData(), Data.size());
+  if (Written && Exists) {
+    Written = fchmod(Fd, Existing.st_mode & 07777) == 0;
+  }
+  Written = Written && fsync(Fd) == 0;
+  Written = close(Fd) == 0 && Written;
+  if (!Written || rename(TempPath.constData(), TargetPath.constData()) != 0) {
+    unlink(TempPath.constData());
+    throw CannotCreateFile(FileName);
+  }
+  SyncFolder(QFile::encodeName(Info.absolutePath()));
+}
+
+} // namespace
+
+TJPEGImage::TJPEGImage() = default;
+
+void TJPEGImage::Assign(const QImage &Bitmap) {
+  FBitmap = Bitmap;
+  FData.clear();
+  FWidth = Bitmap.width();
+  FHeight = Bitmap.height();
+}
+
+void TJPEGImage::SetCompressionQuality(int Quality) {
+  FQuality = std::clamp(Quality, 1, 100);
+}
+
+void TJPEGImage::SaveToFile(const QString &FileName) {
+  if (FData.isEmpty()) {
+    if (FBitmap.isNull() || FBitmap.width() == 0 || FBitmap.height() == 0) {
+      throw EKelError(QStringLiteral("没有可保存的图像"));
+    }
+    const QImage Rgb = FBitmap.convertToFormat(QImage::Format_RGB888);
+    if (Rgb.isNull()) {
+      throw JpegError(JERR_OUT_OF_MEMORY);
+    }
+    TEncodedBuffer Out;
+    TEncodeJob Job{Rgb.constBits(),
+                   Rgb.bytesPerLine(),
+                   Rgb.width(),
+                   Rgb.height(),
+                   FQuality,
+                   FGrayscale,
+                   FProgressive,
+                   &Out,
+                   0};
+    if (!Encode(&Job)) {
+      throw JpegError(Job.Code);
+    }
+    FData = QByteArray(reinterpret_cast<const char *>(Out.Bytes), static_cast<qsizetype>(Out.Size));
+  }
+  WriteFileAtomically(FileName, FData);
+}
+
+void TJPEGImage::LoadFromFile(const QString &FileName) {
+  FBitmap = QImage();
+  FData.clear();
+  FWidth = 0;
+  FHeight = 0;
+  const TFileHandle File(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC));
+  struct stat Status;
+  if (!File.IsOpen() || fstat(File.Fd(), &Status) != 0 || S_ISDIR(Status.st_mode)) {
+    throw CannotOpenFile(FileName);
+  }
+  if (Status.st_size == 0) {
+    return;
+  }
+  int Width = 0;
+  int Height = 0;
+  int Code = 0;
+  if (!JpegReadSize(File.Fd(), &Width, &Height, &Code)) {
+    throw JpegError(Code);
+  }
+  FWidth = Width;
+  FHeight = Height;
+}
+
+bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality) {
+  try {
+    Jpeg.Assign(Bitmap);
+    Jpeg.SetCompressionQuality(Quality);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName) {
+  try {
+    TJPEGImage Jpeg;
+    QImageReader Reader(BmpFileName, "bmp");
+    Reader.setAutoTransform(false);
+    const QImage Bitmap = Reader.read();
+    if (Bitmap.isNull()) {
+      return false;
+    }
+    Jpeg.Assign(Bitmap);
+    Jpeg.SaveToFile(JpegFileName);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+} // namespace quadrel

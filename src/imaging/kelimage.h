@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -26,6 +27,7 @@ public:
 
 private:
   QImage FBitmap;
+  QByteArray FData; // the encoded file, kept so that a second save writes the same bytes
   int FQuality = 90;
   bool FGrayscale = false;
   bool FProgressive = false;

@@ -1,0 +1,56 @@
+#pragma once
+
+// libjpeg plumbing shared by the imaging units: the one error manager, a file source and the
+// header read.
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+// jerror.h after jpeglib.h: it needs its types.
+#include <jerror.h>
+
+namespace quadrel {
+
+// error_exit jumps back to Jump, set by the routine that started the (de)compressor; that
+// routine destroys it and turns Pub.msg_code into the exception. Warnings are dropped.
+struct TJpegError {
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+};
+
+jpeg_error_mgr *JpegErrorInit(TJpegError &Error);
+
+// Reads the file behind Fd in chunks of at most Capacity bytes and seeks over skipped segments.
+// Running out of data is an error, not the fake end-of-image libjpeg's own sources insert, so
+// a truncated file never decodes as made-up grey.
+struct TJpegFileSource {
+  jpeg_source_mgr Pub;
+  int Fd;
+  JOCTET *Buffer;
+  std::size_t Capacity;
+};
+
+void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd, JOCTET *Buffer,
+                        std::size_t Capacity);
+
+// Width and height from the header of the JPEG file behind Fd, read from its current position.
+// False with libjpeg's message code in Code when the header is not readable.
+bool JpegReadSize(int Fd, int *Width, int *Height, int *Code);
+
+// An open file descriptor, closed when it goes.
+class TFileHandle {
+public:
+  explicit TFileHandle(int Fd) : FFd(Fd) {}
+  TFileHandle(const TFileHandle &) = delete;
+  TFileHandle &operator=(const TFileHandle &) = delete;
+  ~TFileHandle();
+
+  int Fd() const { return FFd; }
+  bool IsOpen() const { return FFd >= 0; }
+
+private:
+  int FFd;
+};
+
+} // namespace quadrel
