@@ -200,7 +200,7 @@ TEST_F(TForm1Test, LooksAsDesignedAndDoesNotOpenTheCameraItself) {
 
 TEST_F(TForm1Test, PhotoFillsTheGapIsAppendedShownAndClosesTheWindow) {
   // Exactly the main window's way of opening it, modal, with the user's click from a timer.
-  QPointer<TForm1> Form = new TForm1(&Owner, Host);
+  const QPointer<TForm1> Form = new TForm1(&Owner, Host);
   Form->FVideo->Open();
   QTimer User;
   QObject::connect(&User, &QTimer::timeout, [&] {
@@ -211,6 +211,7 @@ TEST_F(TForm1Test, PhotoFillsTheGapIsAppendedShownAndClosesTheWindow) {
   User.start(20);
   QTimer::singleShot(WaitMs, Form, [&] { Form->reject(); });
   Form->exec();
+  User.stop();
 
   EXPECT_TRUE(Form.isNull());
   EXPECT_TRUE(Boxes.isEmpty());
@@ -228,10 +229,10 @@ TEST_F(TForm1Test, PhotoFillsTheGapIsAppendedShownAndClosesTheWindow) {
   // A later opening takes the next free number on disk: 3.jpg now exists, and 5.jpg,
   // though not in the list, blocks its number too.
   Touch(Photos(QStringLiteral("5.jpg")));
-  Form = OpenWindow();
-  ASSERT_TRUE(WaitForFrame(Form));
-  Form->Button1Click();
-  EXPECT_TRUE(FreedAfterClose(Form));
+  const QPointer<TForm1> Later = OpenWindow();
+  ASSERT_TRUE(WaitForFrame(Later));
+  Later->Button1Click();
+  EXPECT_TRUE(FreedAfterClose(Later));
   EXPECT_EQ(Host.FileList.last(), Photos(QStringLiteral("6.jpg")));
   EXPECT_EQ(Host.Shown, (QList<int>{3, 4}));
 }
