@@ -322,8 +322,8 @@ private:
 
 enum class TDecodeResult { Done, Declined };
 
-// A truncated or damaged file stops the decode where its data fails: the destination rows
-// finished by then are drawn and the rest of Target keeps its pixels (a progressive file
+// A truncated or damaged file stops the decode where its data runs out or fails: the destination
+// rows finished by then are drawn and the rest of Target keeps its pixels (a progressive file
 // decodes all its scans first, so there it is nothing).
 TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   JOCTET Buffer[ReadChunk];
@@ -331,6 +331,7 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   TJpegError Error;
   jpeg_decompress_struct Cinfo = {};
   Cinfo.err = JpegErrorInit(Error);
+  Error.StopAtMissingData = true;
   if (setjmp(Error.Jump)) {
     jpeg_destroy_decompress(&Cinfo);
     return TDecodeResult::Done;
@@ -425,21 +426,10 @@ void PaintPicture(QImage &Target, QImage Picture, TPoint P0, TPoint P1, TPoint P
   }
   const QTransform Map(Ux / Picture.width(), Uy / Picture.width(), Vx / Picture.height(),
                        Vy / Picture.height(), P0.x, P0.y);
-  // QPainter cannot paint on palette or one-bit images.
-  const bool Paintable = Target.format() != QImage::Format_Indexed8 &&
-                         Target.format() != QImage::Format_Mono &&
-                         Target.format() != QImage::Format_MonoLSB;
-  QImage Canvas = Paintable ? QImage() : Target.convertToFormat(QImage::Format_ARGB32);
-  QImage &Surface = Paintable ? Target : Canvas;
-  {
-    QPainter Painter(&Surface);
-    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    Painter.setTransform(Map);
-    Painter.drawImage(QPointF(0, 0), Picture);
-  }
-  if (!Paintable) {
-    Target = Canvas.convertToFormat(Target.format());
-  }
+  QPainter Painter(&Target);
+  Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  Painter.setTransform(Map);
+  Painter.drawImage(QPointF(0, 0), Picture);
 }
 
 } // namespace
@@ -450,15 +440,25 @@ void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1
   if (Target.isNull() || Area == 0) {
     return;
   }
+  const std::optional<TPixelLayout> Layout = LayoutOf(Target.format());
+  if (!Layout) {
+    // Drawn in 32 bits and converted back, so the colours follow Qt's conversions, not what
+    // QPainter makes of palette, grey or one-bit targets.
+    QImage Canvas = Target.convertToFormat(
+        Target.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    DrawImageFile(FileName, Canvas, P0, P1, P2);
+    Target = Target.colorCount() > 0 ? Canvas.convertToFormat(Target.format(), Target.colorTable())
+                                     : Canvas.convertToFormat(Target.format());
+    return;
+  }
   try {
     const TFileHandle File(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC));
     if (!File.IsOpen()) {
       return;
     }
     const bool Jpeg = StartsLikeJpeg(File.Fd());
-    const std::optional<TPixelLayout> Layout = LayoutOf(Target.format());
     const TDestRect Dest{P0.x, P0.y, std::int64_t{P1.x} - P0.x, std::int64_t{P2.y} - P0.y};
-    if (Jpeg && Layout && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0 &&
+    if (Jpeg && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0 &&
         DecodeOnto(File.Fd(), Target, Dest, *Layout) == TDecodeResult::Done) {
       return;
     }

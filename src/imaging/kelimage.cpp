@@ -160,10 +160,11 @@ void WriteFileAtomically(const QString &FileName, const QByteArray &Data) {
   QByteArray TempPath;
   int Fd = -1;
   for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt) {
-    TempPath = QFile::encodeName(Info.absolutePath() +
-                                 QStringLiteral("/.%1.%2.tmp")
-                                     .arg(Info.fileName())
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    TempPath =
+        QFile::encodeName(Info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
+                                                    .arg(Info.fileName())
+                                                    .arg(QRandomGenerator::global()->generate(), 8,
+                                                         16, QLatin1Char('0')));
     Fd = open(TempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (Fd < 0 && errno != EEXIST) {
       break;

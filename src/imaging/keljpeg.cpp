@@ -11,7 +11,12 @@ namespace {
   std::longjmp(reinterpret_cast<TJpegError *>(Cinfo->err)->Jump, 1);
 }
 
-void IgnoreMessage(j_common_ptr, int) {}
+void EmitMessage(j_common_ptr Cinfo, int Level) {
+  auto *Error = reinterpret_cast<TJpegError *>(Cinfo->err);
+  if (Level < 0 && Error->StopAtMissingData && Error->Pub.msg_code == JWRN_HIT_MARKER) {
+    std::longjmp(Error->Jump, 1);
+  }
+}
 
 void IgnoreOutput(j_common_ptr) {}
 
@@ -64,8 +69,9 @@ void TermSource(j_decompress_ptr) {}
 jpeg_error_mgr *JpegErrorInit(TJpegError &Error) {
   jpeg_std_error(&Error.Pub);
   Error.Pub.error_exit = ErrorExit;
-  Error.Pub.emit_message = IgnoreMessage;
+  Error.Pub.emit_message = EmitMessage;
   Error.Pub.output_message = IgnoreOutput;
+  Error.StopAtMissingData = false;
   return &Error.Pub;
 }
 

@@ -13,10 +13,13 @@
 namespace quadrel {
 
 // error_exit jumps back to Jump, set by the routine that started the (de)compressor; that
-// routine destroys it and turns Pub.msg_code into the exception. Warnings are dropped.
+// routine destroys it and turns Pub.msg_code into the exception. Warnings are dropped, except
+// that with StopAtMissingData the scan running short of data is an error too: libjpeg would
+// otherwise pad the rest of the frame with zeros, however large the header says it is.
 struct TJpegError {
   jpeg_error_mgr Pub;
   std::jmp_buf Jump;
+  bool StopAtMissingData;
 };
 
 jpeg_error_mgr *JpegErrorInit(TJpegError &Error);

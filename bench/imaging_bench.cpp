@@ -1,0 +1,270 @@
+#include "kelGDI.h"
+#include "kelimage.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUADREL_HEAP_COUNTER 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUADREL_HEAP_COUNTER 0
+#endif
+#endif
+#ifndef QUADREL_HEAP_COUNTER
+#define QUADREL_HEAP_COUNTER 1
+#endif
+
+#if QUADREL_HEAP_COUNTER
+#include <malloc.h>
+
+// Every heap byte of the process (libjpeg's and Qt's mallocs as well as operator new) passes
+// through these, so the peak of one draw can be read off as a counter.
+namespace {
+std::atomic<std::int64_t> HeapInUse{0};
+std::atomic<std::int64_t> HeapPeak{0};
+
+void *Counted(void *Block) {
+  if (Block != nullptr) {
+    const auto Now = HeapInUse += static_cast<std::int64_t>(malloc_usable_size(Block));
+    std::int64_t Peak = HeapPeak.load(std::memory_order_relaxed);
+    while (Now > Peak && !HeapPeak.compare_exchange_weak(Peak, Now)) {
+    }
+  }
+  return Block;
+}
+
+void Uncount(void *Block) {
+  if (Block != nullptr) {
+    HeapInUse -= static_cast<std::int64_t>(malloc_usable_size(Block));
+  }
+}
+} // namespace
+
+extern "C" {
+void *__libc_malloc(std::size_t);
+void *__libc_calloc(std::size_t, std::size_t);
+void *__libc_realloc(void *, std::size_t);
+void *__libc_memalign(std::size_t, std::size_t);
+void __libc_free(void *);
+
+void *malloc(std::size_t Size) {
+  return Counted(__libc_malloc(Size));
+}
+void *calloc(std::size_t Count, std::size_t Size) {
+  return Counted(__libc_calloc(Count, Size));
+}
+void *realloc(void *Block, std::size_t Size) {
+  Uncount(Block);
+  void *Moved = __libc_realloc(Block, Size);
+  if (Moved == nullptr && Size != 0) {
+    Counted(Block);
+  }
+  return Counted(Moved);
+}
+void *memalign(std::size_t Alignment, std::size_t Size) {
+  return Counted(__libc_memalign(Alignment, Size));
+}
+void *aligned_alloc(std::size_t Alignment, std::size_t Size) {
+  return Counted(__libc_memalign(Alignment, Size));
+}
+int posix_memalign(void **Block, std::size_t Alignment, std::size_t Size) {
+  *Block = Counted(__libc_memalign(Alignment, Size));
+  return *Block == nullptr ? 12 : 0;
+}
+void free(void *Block) {
+  Uncount(Block);
+  __libc_free(Block);
+}
+}
+#endif
+
+namespace {
+
+using namespace quadrel;
+
+// Gradients, sensor-like noise and hard edges: flat colour would flatter the entropy decoder.
+QImage MakePhoto(int Width, int Height) {
+  QImage Photo(Width, Height, QImage::Format_RGB888);
+  std::uint32_t Noise = 2463534242U;
+  for (int Y = 0; Y < Height; ++Y) {
+    uchar *Row = Photo.scanLine(Y);
+    for (int X = 0; X < Width; ++X) {
+      Noise ^= Noise << 13;
+      Noise ^= Noise >> 17;
+      Noise ^= Noise << 5;
+      const int Grain = static_cast<int>(Noise & 31) - 16;
+      const int Edge = ((X / 157 + Y / 211) % 2) * 60;
+      const int R = X * 200 / Width + Edge + Grain;
+      const int G = Y * 200 / Height + Grain;
+      const int B = (X + Y) * 150 / (Width + Height) + 100 - Edge + Grain;
+      Row[3 * X] = static_cast<uchar>(std::clamp(R, 0, 255));
+      Row[3 * X + 1] = static_cast<uchar>(std::clamp(G, 0, 255));
+      Row[3 * X + 2] = static_cast<uchar>(std::clamp(B, 0, 255));
+    }
+  }
+  return Photo;
+}
+
+struct TFixtures {
+  QTemporaryDir Folder;
+  QString Photo12 = Folder.filePath(QStringLiteral("12mp.jpg"));
+  QString Photo24 = Folder.filePath(QStringLiteral("24mp.jpg"));
+  QString Bmp = Folder.filePath(QStringLiteral("frame.bmp"));
+
+  TFixtures() {
+    for (const auto &[Path, Width, Height] :
+         {std::tuple{Photo12, 4000, 3000}, std::tuple{Photo24, 6000, 4000}}) {
+      TJPEGImage Jpeg;
+      Jpeg.Assign(MakePhoto(Width, Height));
+      Jpeg.SetCompressionQuality(90);
+      Jpeg.SaveToFile(Path);
+    }
+    MakePhoto(640, 480).save(Bmp, "BMP");
+  }
+};
+
+const TFixtures &Fixtures() {
+  static const TFixtures Made;
+  return Made;
+}
+
+const QString &PhotoOf(const benchmark::State &State) {
+  return State.range(0) == 12 ? Fixtures().Photo12 : Fixtures().Photo24;
+}
+
+QSize PhotoSize(const benchmark::State &State) {
+  return State.range(0) == 12 ? QSize(4000, 3000) : QSize(6000, 4000);
+}
+
+QSize TargetSize(const benchmark::State &State) {
+  return PhotoSize(State) * static_cast<double>(State.range(1)) / 100.0;
+}
+
+// libjpeg-turbo alone at scale Eighths/8, rows thrown away: no drawing route can beat this.
+void PlainDecode(const QString &FileName, int Eighths) {
+  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
+  jpeg_error_mgr Error;
+  jpeg_decompress_struct Cinfo;
+  Cinfo.err = jpeg_std_error(&Error);
+  jpeg_create_decompress(&Cinfo);
+  jpeg_stdio_src(&Cinfo, File);
+  jpeg_read_header(&Cinfo, TRUE);
+  Cinfo.scale_num = static_cast<unsigned>(Eighths);
+  Cinfo.scale_denom = 8;
+  Cinfo.out_color_space = JCS_EXT_BGRX;
+  jpeg_start_decompress(&Cinfo);
+  std::vector<JSAMPLE> Row(static_cast<std::size_t>(Cinfo.output_width) * 4);
+  while (Cinfo.output_scanline < Cinfo.output_height) {
+    JSAMPROW Rows = Row.data();
+    jpeg_read_scanlines(&Cinfo, &Rows, 1);
+  }
+  jpeg_destroy_decompress(&Cinfo);
+  std::fclose(File);
+}
+
+void Megapixels(benchmark::State &State) {
+  State.SetLabel(
+      QStringLiteral("%1 MP at %2 %").arg(State.range(0)).arg(State.range(1)).toStdString());
+}
+
+void BM_DrawImageFile(benchmark::State &State) {
+  const QString &Photo = PhotoOf(State);
+  const QSize Size = TargetSize(State);
+  QImage Target(Size, QImage::Format_RGB32);
+  const TPoint P0{0, 0};
+  const TPoint P1{Size.width(), 0};
+  const TPoint P2{0, Size.height()};
+  for (auto _ : State) {
+    DrawImageFile(Photo, Target, P0, P1, P2);
+    benchmark::DoNotOptimize(Target.constBits());
+  }
+#if QUADREL_HEAP_COUNTER
+  const std::int64_t Before = HeapInUse;
+  HeapPeak = Before;
+  DrawImageFile(Photo, Target, P0, P1, P2);
+  State.counters["PeakHeapMB"] = static_cast<double>(HeapPeak - Before) / (1024.0 * 1024.0);
+#endif
+  Megapixels(State);
+}
+
+void BM_PlainLibjpegDecode(benchmark::State &State) {
+  const QString &Photo = PhotoOf(State);
+  const auto Eighths = static_cast<int>(State.range(1) * 8 / 100);
+  for (auto _ : State) {
+    PlainDecode(Photo, Eighths);
+  }
+  Megapixels(State);
+}
+
+// What one writes with Qt alone: let the reader scale, then paint the result.
+void BM_QtReaderScaled(benchmark::State &State) {
+  const QString &Photo = PhotoOf(State);
+  const QSize Size = TargetSize(State);
+  QImage Target(Size, QImage::Format_RGB32);
+  for (auto _ : State) {
+    QImageReader Reader(Photo);
+    Reader.setAutoTransform(false);
+    Reader.setScaledSize(Size);
+    const QImage Picture = Reader.read();
+    QPainter Painter(&Target);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawImage(QRect(QPoint(0, 0), Size), Picture);
+  }
+  Megapixels(State);
+}
+
+#define PHOTO_ARGS ArgsProduct({{12, 24}, {25, 50, 100}})->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_DrawImageFile)->PHOTO_ARGS;
+BENCHMARK(BM_PlainLibjpegDecode)->PHOTO_ARGS;
+BENCHMARK(BM_QtReaderScaled)->PHOTO_ARGS;
+
+// Why the drawing keeps to scales 1, 2, 4 and 8 of 8.
+void BM_LibjpegScale(benchmark::State &State) {
+  for (auto _ : State) {
+    PlainDecode(Fixtures().Photo24, static_cast<int>(State.range(0)));
+  }
+  State.SetLabel(std::to_string(State.range(0)) + "/8 of 24 MP");
+}
+BENCHMARK(BM_LibjpegScale)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
+
+void BM_ReadJpegSize(benchmark::State &State) {
+  const QString &Photo = Fixtures().Photo24;
+  for (auto _ : State) {
+    TJPEGImage Jpeg;
+    Jpeg.LoadFromFile(Photo);
+    benchmark::DoNotOptimize(Jpeg.Width() + Jpeg.Height());
+  }
+}
+BENCHMARK(BM_ReadJpegSize)->Unit(benchmark::kMicrosecond);
+
+// Assign, quality and save, as the crop export does: encoding plus the synced atomic write.
+void BM_SaveCrop(benchmark::State &State) {
+  const QImage Picture =
+      MakePhoto(static_cast<int>(State.range(0)), static_cast<int>(State.range(1)));
+  const QString Path = Fixtures().Folder.filePath(QStringLiteral("crop.jpg"));
+  for (auto _ : State) {
+    TJPEGImage Jpeg;
+    Jpeg.Assign(Picture);
+    Jpeg.SetCompressionQuality(100);
+    Jpeg.SaveToFile(Path);
+  }
+}
+BENCHMARK(BM_SaveCrop)->Args({160, 200})->Args({358, 441})->Unit(benchmark::kMicrosecond);
+
+void BM_BmpFileToJpeg(benchmark::State &State) {
+  const QString Path = Fixtures().Folder.filePath(QStringLiteral("frame.jpg"));
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(BmpFileToJpeg(Fixtures().Bmp, Path));
+  }
+}
+BENCHMARK(BM_BmpFileToJpeg)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+namespace quadrel::test {
+
+// The JPEG flavours a reader meets in the wild.
+enum class TJpegKind {
+  Baseline,
+  Grayscale,
+  Progressive,
+  Arithmetic,
+  RestartMarkers,
+  AdobeCmyk, // inverted CMYK with Adobe's APP14 segment, as Photoshop writes it
+  PlainCmyk, // CMYK without APP14, stored as ink amounts
+  Ycck,
+};
+
+const char *KindName(TJpegKind Kind);
+
+// Encodes Picture straight through libjpeg, independent of the code under test.
+QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality = 95);
+
+// Four flat quadrants: red, green / blue, white.
+QImage Quadrants(int Width, int Height);
+
+// What a pixel of Colour looks like after a round trip through Kind.
+QColor AsStored(QColor Colour, TJpegKind Kind);
+
+bool WriteFile(const QString &FileName, const QByteArray &Data);
+
+} // namespace quadrel::test

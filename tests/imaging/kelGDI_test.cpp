@@ -1,0 +1,302 @@
+#include "jpegfixtures.h"
+#include "kelGDI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+using test::TJpegKind;
+
+constexpr QRgb Untouched = 0xFFFF00FF;
+
+QImage Blank(int Width, int Height, QImage::Format Format) {
+  QImage Target(Width, Height, Format);
+  Target.fill(QColor::fromRgb(Untouched));
+  return Target;
+}
+
+void Draw(const QString &FileName, QImage &Target) {
+  DrawImageFile(FileName, Target, {0, 0}, {Target.width(), 0}, {0, Target.height()});
+}
+
+::testing::AssertionResult Near(QColor Expected, QColor Actual, int Tolerance) {
+  const int Worst = std::max({std::abs(Expected.red() - Actual.red()),
+                              std::abs(Expected.green() - Actual.green()),
+                              std::abs(Expected.blue() - Actual.blue())});
+  if (Worst <= Tolerance) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << "expected " << qPrintable(Expected.name()) << ", got " << qPrintable(Actual.name());
+}
+
+// What Colour becomes in a pixel of Format.
+QColor InFormat(QColor Colour, QImage::Format Format) {
+  QImage Pixel(1, 1, QImage::Format_RGB32);
+  Pixel.fill(Colour);
+  return Pixel.convertToFormat(Format).pixelColor(0, 0);
+}
+
+// The centre of each quadrant of the drawn picture keeps the quadrant's colour.
+void ExpectQuadrants(const QImage &Drawn, TJpegKind Kind, bool Mirrored = false) {
+  const int W = Drawn.width();
+  const int H = Drawn.height();
+  const auto Seen = [&](QColor Colour) {
+    return InFormat(test::AsStored(Colour, Kind), Drawn.format());
+  };
+  const QColor Red = Seen(Qt::red);
+  const QColor Green = Seen(Qt::green);
+  const QColor Blue = Seen(Qt::blue);
+  const QColor White = Seen(Qt::white);
+  EXPECT_TRUE(Near(Mirrored ? Green : Red, Drawn.pixelColor(W / 4, H / 4), 16)) << "upper left";
+  EXPECT_TRUE(Near(Mirrored ? Red : Green, Drawn.pixelColor(3 * W / 4, H / 4), 16))
+      << "upper right";
+  EXPECT_TRUE(Near(Mirrored ? White : Blue, Drawn.pixelColor(W / 4, 3 * H / 4), 16))
+      << "lower left";
+  EXPECT_TRUE(Near(Mirrored ? Blue : White, Drawn.pixelColor(3 * W / 4, 3 * H / 4), 16))
+      << "lower right";
+}
+
+class DrawImageFileTest : public ::testing::Test {
+protected:
+  QString Write(const QString &Name, const QByteArray &Data) {
+    const QString Path = Folder.filePath(Name);
+    EXPECT_TRUE(test::WriteFile(Path, Data));
+    return Path;
+  }
+  QString WriteKind(TJpegKind Kind, int Width = 64, int Height = 48) {
+    return Write(QStringLiteral("%1.jpg").arg(test::KindName(Kind)),
+                 test::EncodeJpeg(test::Quadrants(Width, Height), Kind));
+  }
+
+  QTemporaryDir Folder;
+};
+
+TEST_F(DrawImageFileTest, EveryKindInEveryTargetFormatAndSize) {
+  const TJpegKind Kinds[] = {TJpegKind::Baseline,       TJpegKind::Grayscale,
+                             TJpegKind::Progressive,    TJpegKind::Arithmetic,
+                             TJpegKind::RestartMarkers, TJpegKind::AdobeCmyk,
+                             TJpegKind::PlainCmyk,      TJpegKind::Ycck};
+  // Scanline formats and two that go through QPainter.
+  const QImage::Format Formats[] = {QImage::Format_RGB32,     QImage::Format_ARGB32_Premultiplied,
+                                    QImage::Format_RGB888,    QImage::Format_BGR888,
+                                    QImage::Format_RGBA8888,  QImage::Format_RGB16,
+                                    QImage::Format_Grayscale8};
+  // Same size, an exact DCT scale, area-averaged, and a changed aspect ratio.
+  const QSize Sizes[] = {{64, 48}, {16, 12}, {23, 17}, {40, 47}, {3, 2}};
+  for (const TJpegKind Kind : Kinds) {
+    const QString Path = WriteKind(Kind);
+    for (const QImage::Format Format : Formats) {
+      for (const QSize Size : Sizes) {
+        SCOPED_TRACE(testing::Message() << test::KindName(Kind) << " format " << Format << " "
+                                        << Size.width() << "x" << Size.height());
+        QImage Target = Blank(Size.width(), Size.height(), Format);
+        Draw(Path, Target);
+        EXPECT_EQ(Target.format(), Format);
+        if (Format == QImage::Format_Grayscale8) {
+          // Grey is whatever Qt's conversion makes of the colour picture.
+          QImage Colour = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+          Draw(Path, Colour);
+          EXPECT_EQ(Target, Colour.convertToFormat(Format));
+        } else {
+          ExpectQuadrants(Target, Kind);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DrawImageFileTest, ReductionIsSmooth) {
+  // Fine detail must average out, not alias: stripes one pixel wide shrink to mid grey.
+  QImage Stripes(200, 160, QImage::Format_RGB32);
+  for (int X = 0; X < Stripes.width(); ++X) {
+    for (int Y = 0; Y < Stripes.height(); ++Y) {
+      Stripes.setPixel(X, Y, X % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+  }
+  const QString Path =
+      Write(QStringLiteral("stripes.jpg"), test::EncodeJpeg(Stripes, TJpegKind::Baseline, 100));
+  for (const QSize Size : {QSize(77, 61), QSize(100, 80), QSize(13, 9)}) {
+    QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+    Draw(Path, Target);
+    for (int X = 1; X + 1 < Size.width(); ++X) {
+      EXPECT_TRUE(Near(QColor(128, 128, 128), Target.pixelColor(X, Size.height() / 2), 20))
+          << Size.width() << " x " << Size.height() << " at x " << X;
+    }
+  }
+}
+
+TEST_F(DrawImageFileTest, MatchesQtsSmoothScaling) {
+  QImage Photo(120, 90, QImage::Format_RGB32);
+  for (int Y = 0; Y < Photo.height(); ++Y) {
+    for (int X = 0; X < Photo.width(); ++X) {
+      Photo.setPixel(X, Y, qRgb(X * 2, Y * 2, (X + Y) % 256));
+    }
+  }
+  const QString Path =
+      Write(QStringLiteral("gradient.jpg"), test::EncodeJpeg(Photo, TJpegKind::Baseline, 100));
+  QImageReader Reader(Path);
+  const QImage Expected =
+      Reader.read().scaled(50, 37, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage Target = Blank(50, 37, QImage::Format_RGB32);
+  Draw(Path, Target);
+  for (int Y = 1; Y + 1 < Target.height(); ++Y) {
+    for (int X = 1; X + 1 < Target.width(); ++X) {
+      ASSERT_TRUE(Near(Expected.pixelColor(X, Y), Target.pixelColor(X, Y), 6)) << X << ", " << Y;
+    }
+  }
+}
+
+TEST_F(DrawImageFileTest, UnreadableFilesLeaveTheTargetAlone) {
+  QFile Fixture(QStringLiteral(QUADREL_TEST_DATA "/truncated-in-huffman-table.jpg"));
+  ASSERT_TRUE(Fixture.open(QIODevice::ReadOnly));
+  const QByteArray Jpeg = test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline);
+  QByteArray HugeBaseline = Jpeg;
+  QByteArray HugeProgressive = test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Progressive);
+  // The frame header claims 65500 x 65500: height and width follow the SOFn marker at +5.
+  for (QByteArray *Data : {&HugeBaseline, &HugeProgressive}) {
+    for (const char Sof : {'\xC0', '\xC2'}) {
+      const qsizetype At = Data->indexOf(QByteArray("\xFF") + Sof);
+      if (At >= 0) {
+        Data->replace(At + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+      }
+    }
+  }
+  const struct {
+    const char *Name;
+    QByteArray Data;
+  } Cases[] = {
+      {"empty.jpg", {}},
+      {"text.jpg", "not a picture at all"},
+      {"soi-only.jpg", QByteArray("\xFF\xD8", 2)},
+      {"garbage-after-soi.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x02garbage", 13)},
+      {"truncated-in-huffman-table.jpg", Fixture.readAll()},
+      {"header-only.jpg", Jpeg.left(Jpeg.indexOf("\xFF\xDA"))},
+      {"huge-baseline.jpg", HugeBaseline},
+      {"huge-progressive.jpg", HugeProgressive},
+  };
+  const QImage Before = Blank(40, 30, QImage::Format_RGB32);
+  for (const auto &Case : Cases) {
+    const QString Path = Write(QString::fromLatin1(Case.Name), Case.Data);
+    for (const QImage::Format Format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+      QImage Target = Before.convertToFormat(Format);
+      Draw(Path, Target);
+      EXPECT_EQ(Target, Before.convertToFormat(Format)) << Case.Name;
+      // A turned parallelogram takes the QPainter route.
+      DrawImageFile(Path, Target, {20, 0}, {40, 15}, {0, 15});
+      EXPECT_EQ(Target, Before.convertToFormat(Format)) << Case.Name << " turned";
+    }
+  }
+  QImage Target = Before;
+  Draw(Folder.filePath(QStringLiteral("missing.jpg")), Target);
+  EXPECT_EQ(Target, Before);
+}
+
+TEST_F(DrawImageFileTest, TruncatedScanDrawsTheRowsThatDecoded) {
+  // Noise keeps the scan data large, so that half of it holds the upper rows.
+  QImage Noisy = test::Quadrants(64, 64);
+  for (int Y = 0; Y < 64; ++Y) {
+    for (int X = 0; X < 64; ++X) {
+      if ((X * 7 + Y * 13) % 5 == 0) {
+        Noisy.setPixel(X, Y, qRgb(X * 4, Y * 4, 128));
+      }
+    }
+  }
+  const QByteArray Whole = test::EncodeJpeg(Noisy, TJpegKind::Baseline, 100);
+  const qsizetype Scan = Whole.indexOf("\xFF\xDA");
+  // Cut without an end marker, and cut with one right after the cut (the scan meets a marker).
+  const QByteArray Cut = Whole.left(Scan + (Whole.size() - Scan) / 2);
+  const QString WholePath = Write(QStringLiteral("whole.jpg"), Whole);
+  for (const QByteArray &Data : {Cut, Cut + "\xFF\xD9"}) {
+    const QString Path = Write(QStringLiteral("truncated-in-scan.jpg"), Data);
+    for (const QSize Size : {QSize(64, 64), QSize(30, 30)}) {
+      QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+      Draw(Path, Target);
+      QImage Complete = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+      Draw(WholePath, Complete);
+      EXPECT_EQ(Target.copy(0, 0, Size.width(), 2), Complete.copy(0, 0, Size.width(), 2))
+          << Size.width();
+      EXPECT_EQ(Target.pixel(1, Size.height() - 1), Untouched) << Size.width();
+      QImage Again = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+      Draw(Path, Again);
+      EXPECT_EQ(Again, Target) << "same file, same picture";
+    }
+  }
+}
+
+TEST_F(DrawImageFileTest, EmptyTargetAndFlatParallelogram) {
+  const QString Path = WriteKind(TJpegKind::Baseline);
+  QImage Empty;
+  Draw(Path, Empty);
+  EXPECT_TRUE(Empty.isNull());
+  QImage Target = Blank(10, 10, QImage::Format_RGB32);
+  const QImage Before = Target;
+  DrawImageFile(Path, Target, {0, 0}, {0, 0}, {0, 10});
+  DrawImageFile(Path, Target, {0, 0}, {10, 0}, {20, 0});
+  EXPECT_EQ(Target, Before);
+}
+
+TEST_F(DrawImageFileTest, OnePixelWidePhoto) {
+  QImage Column(1, 40, QImage::Format_RGB32);
+  for (int Y = 0; Y < 40; ++Y) {
+    Column.setPixel(0, Y, Y < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  }
+  const QString Path =
+      Write(QStringLiteral("column.jpg"), test::EncodeJpeg(Column, TJpegKind::Baseline));
+  for (const int Height : {40, 20, 7}) {
+    QImage Target = Blank(1, Height, QImage::Format_RGB32);
+    Draw(Path, Target);
+    EXPECT_TRUE(Near(Qt::red, Target.pixelColor(0, 0), 24)) << Height;
+    EXPECT_TRUE(Near(Qt::blue, Target.pixelColor(0, Height - 1), 24)) << Height;
+  }
+}
+
+TEST_F(DrawImageFileTest, ParallelogramsAndPlacement) {
+  const QString Path = WriteKind(TJpegKind::Baseline);
+  QImage Mirrored = Blank(32, 24, QImage::Format_RGB32);
+  DrawImageFile(Path, Mirrored, {32, 0}, {0, 0}, {32, 24});
+  ExpectQuadrants(Mirrored, TJpegKind::Baseline, true);
+
+  // Larger than the photo: scaled up through QPainter.
+  QImage Enlarged = Blank(128, 96, QImage::Format_RGB32);
+  Draw(Path, Enlarged);
+  ExpectQuadrants(Enlarged, TJpegKind::Baseline);
+
+  // Partly outside the target: only the inside is drawn, the rest keeps its pixels.
+  QImage Offset = Blank(40, 30, QImage::Format_RGB32);
+  DrawImageFile(Path, Offset, {-16, -12}, {16, -12}, {-16, 12});
+  EXPECT_TRUE(Near(Qt::white, Offset.pixelColor(4, 4), 16));
+  EXPECT_TRUE(Near(Qt::white, Offset.pixelColor(14, 10), 16));
+  EXPECT_EQ(Offset.pixel(20, 4), Untouched);
+  EXPECT_EQ(Offset.pixel(4, 20), Untouched);
+}
+
+TEST_F(DrawImageFileTest, OtherImageFormatsAndChinesePaths) {
+  const QString Png = Folder.filePath(QStringLiteral("照片.png"));
+  ASSERT_TRUE(test::Quadrants(64, 48).save(Png, "PNG"));
+  const QString Jpeg = Write(QStringLiteral("证件照.jpg"),
+                             test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline));
+  for (const QString &Path : {Png, Jpeg}) {
+    QImage Target = Blank(20, 15, QImage::Format_RGB32);
+    Draw(Path, Target);
+    ExpectQuadrants(Target, TJpegKind::Baseline);
+  }
+}
+
+TEST_F(DrawImageFileTest, FileIsClosedOnReturn) {
+  const QString Path = WriteKind(TJpegKind::Baseline);
+  const auto OpenFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+  const auto Before = OpenFiles();
+  QImage Target = Blank(16, 12, QImage::Format_RGB32);
+  Draw(Path, Target);
+  DrawImageFile(Path, Target, {16, 0}, {0, 0}, {16, 12});
+  EXPECT_EQ(OpenFiles(), Before);
+}
+
+} // namespace
+} // namespace quadrel
