@@ -82,11 +82,10 @@ void Tkelselectbmp::DrawFrame(const TSelectFrame &Frame, QPainter &Canvas) const
   if (P[0].x == P[2].x || P[0].y == P[6].y) {
     return;
   }
-  // Round caps and joins are how a wide solid pen looks on the platform the frame comes from.
-  Canvas.setPen(QPen(Qt::black, PenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  Canvas.setPen(QPen(Qt::black, PenWidth));
   const QPoint Outline[] = {ToQt(P[0]), ToQt(P[2]), ToQt(P[4]), ToQt(P[6]), ToQt(P[0])};
   Canvas.drawPolyline(Outline, 5);
-  Canvas.setPen(QPen(Qt::red, PenWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  Canvas.setPen(QPen(Qt::red, PenWidth));
   for (const TPoint &Handle : P) {
     Canvas.drawEllipse(QPointF(Handle.x, Handle.y), HandleRadius, HandleRadius);
   }

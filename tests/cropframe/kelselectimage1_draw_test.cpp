@@ -66,10 +66,21 @@ TEST_F(DrawFrameTest, FillsTheHandlesWithTheCurrentBrush) {
 
 TEST_F(DrawFrameTest, LeavesTheRedTwoPixelPen) {
   QPainter Canvas(&Image);
-  Canvas.setPen(QPen(Qt::blue, 7));
+  Canvas.setPen(QPen(Qt::blue, 7, Qt::DotLine));
   Selector.DrawFrame(Frame, Canvas);
   EXPECT_EQ(Canvas.pen().color(), QColor(Qt::red));
   EXPECT_EQ(Canvas.pen().widthF(), 2);
+  EXPECT_EQ(Canvas.pen().style(), Qt::SolidLine);
+}
+
+TEST_F(DrawFrameTest, DrawsEvenWhenTheCanvasHadNoPen) {
+  {
+    QPainter Canvas(&Image);
+    Canvas.setPen(Qt::NoPen);
+    Selector.DrawFrame(Frame, Canvas);
+  }
+  EXPECT_EQ(At(20, 9), QColor(Qt::black));
+  EXPECT_EQ(At(25, 12), QColor(Qt::red));
 }
 
 TEST_F(DrawFrameTest, DrawsTheRecordItIsGiven) {
