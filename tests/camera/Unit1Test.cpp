@@ -28,6 +28,17 @@ void Touch(const QString &FileName) {
   ASSERT_TRUE(File.open(QIODevice::WriteOnly)) << FileName.toStdString();
 }
 
+// The first entry of the file's first quantization table: 3 at quality 90, 1 at 100.
+int FirstLuminanceQuantizer(const QString &FileName) {
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadOnly)) {
+    return -1;
+  }
+  const QByteArray Data = File.readAll();
+  const qsizetype Dqt = Data.indexOf(QByteArray("\xFF\xDB", 2));
+  return Dqt < 0 || Dqt + 5 >= Data.size() ? -1 : quint8(Data[Dqt + 5]);
+}
+
 // -- Next free photo number ----------------------------------------------------------------
 
 struct TNextPhotoCase {
@@ -223,6 +234,7 @@ TEST_F(TForm1Test, PhotoFillsTheGapIsAppendedShownAndClosesTheWindow) {
   QImageReader Reader(Photo);
   EXPECT_EQ(Reader.format(), "jpeg");
   EXPECT_EQ(Reader.read().size(), QSize(320, 240));
+  EXPECT_EQ(FirstLuminanceQuantizer(Photo), 3) << "quality 90, not the main window's setting";
   // The capture file stays behind for the next photo to replace.
   EXPECT_TRUE(QFileInfo::exists(Temp()));
 
