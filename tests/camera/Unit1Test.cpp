@@ -254,6 +254,10 @@ struct TCloseWay {
   void (*Close)(TForm1 &Form);
 };
 
+void PrintTo(const TCloseWay &Way, std::ostream *Out) {
+  *Out << Way.What;
+}
+
 class TForm1CloseTest : public TForm1Test, public testing::WithParamInterface<TCloseWay> {};
 
 TEST_P(TForm1CloseTest, ClosingWithoutAPhotoFilesNothingAndDetaches) {

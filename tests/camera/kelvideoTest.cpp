@@ -112,6 +112,10 @@ struct TDeadSource {
   const char *Source;
 };
 
+void PrintTo(const TDeadSource &Dead, std::ostream *Out) {
+  *Out << Dead.Source;
+}
+
 class TkelvideoDeadSourceTest : public TkelvideoTest,
                                 public testing::WithParamInterface<TDeadSource> {};
 
