@@ -325,7 +325,7 @@ TEST_F(MainWindow, ZoomingInOnACachedSizeFillsTheWholeView) {
 }
 
 TEST_F(MainWindow, SaveWritesTheFramedPixels) {
-  const QImage Photo = Pattern(400, 300);
+  const QImage Photo = Pattern(800, 600);
   for (int Zoom : {100, 50}) {
     SCOPED_TRACE(Zoom);
     QTemporaryDir Folder;
@@ -343,7 +343,10 @@ TEST_F(MainWindow, SaveWritesTheFramedPixels) {
     EXPECT_EQ(Boxes.back().Text, QStringLiteral("保存完毕"));
     const QImage Saved = ReadJpeg(Folder.filePath("p.jpg"));
     ASSERT_EQ(Saved.size(), QSize(160, 200));
-    EXPECT_LT(MeanDifference(Saved, Expected), 3.0);
+    // Within JPEG error of the framed pixels, and clearly closer to them than to a neighbour.
+    const double Error = MeanDifference(Saved, Expected);
+    EXPECT_LT(Error, 4.0);
+    EXPECT_LT(Error * 2, MeanDifference(Saved, View()->Bitmap().copy(34, 24, 160, 200)));
     EXPECT_TRUE(View()->ShownFrame().has_value()) << "the frame is shown again";
     EXPECT_EQ(TForm_main::FileList().size(), 1);
     // The rewritten file is shown at its own size from the next render on.
@@ -489,14 +492,15 @@ TEST_F(MainWindow, BadPhotosFailWhenShownAndSteppingGoesOn) {
   QFile(PhotoPath("d.jpg")).open(QIODevice::WriteOnly); // zero bytes
   Start(Other.path());
   ChosenFolder = Photos.path();
+  Click("Button1");
   ASSERT_TRUE(QFile::remove(PhotoPath("a.jpg"))); // vanished after the scan
-  for (int Step = 0; Step < 4; ++Step) {
+  for (int Step = 1; Step <= 4; ++Step) {
     Boxes.clear();
     const QSize Before = View()->Bitmap().size();
-    Click(Step == 0 ? "Button1" : "Button5");
+    Click("Button5");
     ASSERT_EQ(TForm_main::FileList().size(), 4);
-    ASSERT_EQ(TForm_main::CurIndex(), Step) << "stepping goes on past a bad photo";
-    const QString Shown = TForm_main::FileList()[Step];
+    ASSERT_EQ(TForm_main::CurIndex(), Step % 4) << "stepping goes on past a bad photo";
+    const QString Shown = TForm_main::FileList()[Step % 4];
     SCOPED_TRACE(Shown.toStdString());
     if (Shown.endsWith("a.jpg")) {
       EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + Shown});
