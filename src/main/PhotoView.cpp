@@ -157,13 +157,17 @@ void TPhotoView::Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShi
           static_cast<int>(std::floor(P.y())));
 }
 
-void TPhotoView::mousePressEvent(QMouseEvent *Event) { Dispatch(FOnMouseDown, Event, 0); }
+void TPhotoView::mousePressEvent(QMouseEvent *Event) {
+  Dispatch(FOnMouseDown, Event, 0);
+}
 
 void TPhotoView::mouseDoubleClickEvent(QMouseEvent *Event) {
   // Qt sends the second press of a double click as this event alone.
   Dispatch(FOnMouseDown, Event, ssDouble);
 }
 
-void TPhotoView::mouseMoveEvent(QMouseEvent *Event) { Dispatch(FOnMouseMove, Event, 0); }
+void TPhotoView::mouseMoveEvent(QMouseEvent *Event) {
+  Dispatch(FOnMouseMove, Event, 0);
+}
 
 } // namespace quadrel

@@ -78,9 +78,13 @@ QFont CaptionFont() {
   return Font;
 }
 
-QString DefaultProgramFolder() { return QCoreApplication::applicationDirPath() + u'/'; }
+QString DefaultProgramFolder() {
+  return QCoreApplication::applicationDirPath() + u'/';
+}
 
-bool RunFolderChooser(QString &Dir) { return SelectDir(false, Dir); }
+bool RunFolderChooser(QString &Dir) {
+  return SelectDir(false, Dir);
+}
 
 QFrame *NewPanel(QWidget *Parent, const char *Name, int Height) {
   auto *Panel = new QFrame(Parent);
@@ -130,14 +134,28 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
   RunHandler([this] { FormCreate(); });
 }
 
-TForm_main::~TForm_main() { FormClose(); }
+TForm_main::~TForm_main() {
+  FormClose();
+}
 
-const QStringList &TForm_main::FileList() { return FileList_; }
-int TForm_main::CurIndex() { return CurIndex_; }
-int TForm_main::LoadedIndex() { return LoadedIndex_; }
-int TForm_main::PhotoWidth() { return PhotoWidth_; }
-int TForm_main::PhotoHeight() { return PhotoHeight_; }
-const Tkelselectbmp &TForm_main::Selector() { return *Selector_; }
+const QStringList &TForm_main::FileList() {
+  return FileList_;
+}
+int TForm_main::CurIndex() {
+  return CurIndex_;
+}
+int TForm_main::LoadedIndex() {
+  return LoadedIndex_;
+}
+int TForm_main::PhotoWidth() {
+  return PhotoWidth_;
+}
+int TForm_main::PhotoHeight() {
+  return PhotoHeight_;
+}
+const Tkelselectbmp &TForm_main::Selector() {
+  return *Selector_;
+}
 
 void TForm_main::BuildControls() {
   setObjectName(QStringLiteral("Form_main"));
@@ -154,10 +172,10 @@ void TForm_main::BuildControls() {
   Label1 = NewLabel(Panel1, "Label1", QStringLiteral("照片位置"), 12, 16);
   Edit1 = NewEdit(Panel1, "Edit1", QString(), 84, 12, 640);
   Edit1->setReadOnly(true);
-  Button1 = NewButton(Panel1, "Button1", QStringLiteral("..."), QStringLiteral("选择要处理的文件夹"),
-                      730, 11, 40, 26);
-  Button6 = NewButton(Panel1, "Button6", QStringLiteral("拍照"), QStringLiteral("通过摄像头获得照片"),
-                      830, 9, 90, 30);
+  Button1 = NewButton(Panel1, "Button1", QStringLiteral("..."),
+                      QStringLiteral("选择要处理的文件夹"), 730, 11, 40, 26);
+  Button6 = NewButton(Panel1, "Button6", QStringLiteral("拍照"),
+                      QStringLiteral("通过摄像头获得照片"), 830, 9, 90, 30);
 
   ScrollBox1 = new QScrollArea(this);
   ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -170,7 +188,13 @@ void TForm_main::BuildControls() {
 
   Panel2 = NewPanel(this, "Panel2", 120);
   Label2 = NewLabel(Panel2, "Label2", QStringLiteral("缩放比例            %"), 16, 12);
-  sDecimalSpinEdit1 = Place(new TDecimalSpinEdit(Panel2), "sDecimalSpinEdit1", 86, 8, 90, 24);
+  // The number field covers the run of blanks in the caption, between the words and the "%".
+  const QFontMetrics Metrics(Label2->font());
+  const int BlankStart = Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例")) + 2;
+  const int BlankEnd =
+      Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例            ")) - 2;
+  sDecimalSpinEdit1 = Place(new TDecimalSpinEdit(Panel2), "sDecimalSpinEdit1", BlankStart, 8,
+                            std::max(BlankEnd - BlankStart, 56), 24);
   sDecimalSpinEdit1->SetValue(100);
   TrackBar1 = Place(new QSlider(Qt::Horizontal, Panel2), "TrackBar1", 10, 38, 330, 36);
   TrackBar1->setRange(0, TrackBarMax);
@@ -188,10 +212,12 @@ void TForm_main::BuildControls() {
   Edit4 = NewEdit(Panel2, "Edit4", QStringLiteral("100"), 600, 8, 50);
   Label8 = NewLabel(Panel2, "Label8", QStringLiteral("%"), 656, 12);
 
-  Button4 = NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张"), 530, 42, 44, 28);
-  Button5 = NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张"), 580, 42, 44, 28);
-  Button2 = NewButton(Panel2, "Button2", QStringLiteral("保存"), QStringLiteral("保存（覆盖原来文件）"),
-                      700, 42, 90, 28);
+  Button4 =
+      NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张"), 530, 42, 44, 28);
+  Button5 =
+      NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张"), 580, 42, 44, 28);
+  Button2 = NewButton(Panel2, "Button2", QStringLiteral("保存"),
+                      QStringLiteral("保存（覆盖原来文件）"), 700, 42, 90, 28);
   Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为"),
                       800, 42, 90, 28);
 
@@ -230,13 +256,11 @@ void TForm_main::BuildControls() {
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
           Handle(&TForm_main::sDecimalSpinEdit1Change));
-  Image1->SetMouseHandlers(
-      [this](TShiftState Shift, int X, int Y) {
-        RunHandler([&] { Image1MouseDown(Shift, X, Y); });
-      },
-      [this](TShiftState Shift, int X, int Y) {
-        RunHandler([&] { Image1MouseMove(Shift, X, Y); });
-      });
+  Image1->SetMouseHandlers([this](TShiftState Shift, int X,
+                                  int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
+                           [this](TShiftState Shift, int X, int Y) {
+                             RunHandler([&] { Image1MouseMove(Shift, X, Y); });
+                           });
 }
 
 void TForm_main::FormCreate() {
@@ -266,14 +290,18 @@ void TForm_main::closeEvent(QCloseEvent *Event) {
   Event->accept();
 }
 
-QString TForm_main::PhotoFolder() const { return Edit1->text(); }
+QString TForm_main::PhotoFolder() const {
+  return Edit1->text();
+}
 
 int TForm_main::AppendPhoto(const QString &FileName) {
   FileList_.append(FileName);
   return static_cast<int>(FileList_.size()) - 1;
 }
 
-void TForm_main::SetCurIndex(int Index) { CurIndex_ = Index; }
+void TForm_main::SetCurIndex(int Index) {
+  CurIndex_ = Index;
+}
 
 void TForm_main::ShowPhoto(int Index) {
   TSelectFrame F{};
@@ -303,8 +331,7 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   const int VW = Zoomed(W, TrackBar1->value());
   const int VH = Zoomed(H, TrackBar1->value());
   if (VW > MaxSide || VH > MaxSide) {
-    throw EKelError(
-        QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
+    throw EKelError(QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
   }
   Image1->SetViewSize(VW, VH);
   Image1->DrawPhoto(FileName);

@@ -71,10 +71,9 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(Photos.isValid());
     ASSERT_TRUE(Other.isValid());
-    FPrevious = SetMessageBox(
-        [this](TBoxKind Kind, const QString &Caption, const QString &Text) {
-          Boxes.push_back({Kind, Caption, Text});
-        });
+    FPrevious = SetMessageBox([this](TBoxKind Kind, const QString &Caption, const QString &Text) {
+      Boxes.push_back({Kind, Caption, Text});
+    });
   }
   void TearDown() override {
     Form.reset();
@@ -271,7 +270,7 @@ TEST_F(MainWindow, ZoomSizesRoundHalfToEven) {
   const struct {
     int Width, Height, Zoom, ViewWidth, ViewHeight;
   } Cases[] = {
-      {640, 480, 25, 160, 120}, {3, 3, 50, 2, 2},  {5, 5, 50, 2, 2},
+      {640, 480, 25, 160, 120}, {3, 3, 50, 2, 2},    {5, 5, 50, 2, 2},
       {7, 7, 50, 4, 4},         {640, 480, 0, 0, 0}, {640, 480, 100, 640, 480},
   };
   for (const auto &C : Cases) {
@@ -552,7 +551,7 @@ TEST_F(MainWindow, CursorShowsWhetherThePointerIsInsideTheFrame) {
   const struct {
     QPoint At;
     Qt::CursorShape Shape;
-  } Cases[] = {{{80, 100}, Qt::SizeAllCursor}, {{300, 300}, Qt::ArrowCursor},
+  } Cases[] = {{{80, 100}, Qt::SizeAllCursor},  {{300, 300}, Qt::ArrowCursor},
                {{160, 100}, Qt::SizeAllCursor}, {{0, 100}, Qt::ArrowCursor},
                {{80, 0}, Qt::SizeAllCursor},    {{80, 200}, Qt::ArrowCursor}};
   for (const auto &C : Cases) {
