@@ -1,7 +1,9 @@
 #include "DecimalSpinEdit.h"
 #include "PhotoView.h"
+#include "Unit1.h"
 #include "Unit_main.h"
 #include "kelimage.h"
+#include "kelvideo.h"
 #include "kelwindows.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -589,6 +592,35 @@ TEST_F(MainWindow, TooLargeAZoomedViewIsRefused) {
   EXPECT_TRUE(ErrorTexts()[0].contains("16384"));
   TrackBar()->setValue(50);
   EXPECT_EQ(View()->Bitmap().size(), QSize(10000, 1));
+}
+
+TEST_F(MainWindow, CameraPhotoBecomesTheNextNumberAndTheCurrentPhoto) {
+  WriteJpeg(PhotoPath("1.jpg"), Pattern(64, 48));
+  WriteJpeg(PhotoPath("2.jpg"), Pattern(64, 48));
+  Start(Photos.path());
+  const qsizetype Before = TForm_main::FileList().size();
+  SetCameraSourceForTests(QStringLiteral("videotestsrc ! video/x-raw,width=320,height=240"));
+  bool Shot = false;
+  // The camera window runs modally: take the photo from inside its loop once frames arrive.
+  QTimer::singleShot(0, Form.get(), [&] {
+    auto *Camera = Form->findChild<TForm1 *>();
+    ASSERT_NE(Camera, nullptr);
+    if (!QTest::qWaitFor([&] { return Camera->FVideo->HasFrame(); }, 10000)) {
+      Camera->reject();
+      return;
+    }
+    Camera->Button1->click();
+    Shot = true;
+  });
+  Click("Button6");
+  SetCameraSourceForTests({});
+  ASSERT_TRUE(Shot);
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
+  ASSERT_EQ(TForm_main::FileList().size(), Before + 1);
+  EXPECT_EQ(TForm_main::FileList().last(), PhotoPath("3.jpg"));
+  EXPECT_EQ(TForm_main::CurIndex(), Before);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(320, 240));
+  EXPECT_EQ(Form->findChild<TForm1 *>(), nullptr) << "the camera window freed itself";
 }
 
 } // namespace
