@@ -140,6 +140,12 @@ const QString &PhotoOf(const benchmark::State &State) {
   return State.range(0) == 12 ? Fixtures().Photo12 : Fixtures().Photo24;
 }
 
+// Photo in megapixels, target in per cent of it. 37 % needs area averaging after the 4/8
+// decode; the others are exact DCT scales.
+void PhotoArgs(benchmark::internal::Benchmark *Benchmark) {
+  Benchmark->ArgsProduct({{12, 24}, {25, 37, 50, 100}})->Unit(benchmark::kMillisecond);
+}
+
 QSize PhotoSize(const benchmark::State &State) {
   return State.range(0) == 12 ? QSize(4000, 3000) : QSize(6000, 4000);
 }
@@ -170,6 +176,19 @@ void PlainDecode(const QString &FileName, int Eighths) {
   std::fclose(File);
 }
 
+// Heap bytes above what was in use before, at the highest point of one more run of Action.
+template <typename TAction> void CountPeakHeap(benchmark::State &State, TAction Action) {
+#if QUADREL_HEAP_COUNTER
+  const std::int64_t Before = HeapInUse;
+  HeapPeak = Before;
+  Action();
+  State.counters["PeakHeapMB"] = static_cast<double>(HeapPeak - Before) / (1024.0 * 1024.0);
+#else
+  (void)State;
+  (void)Action;
+#endif
+}
+
 void Megapixels(benchmark::State &State) {
   State.SetLabel(
       QStringLiteral("%1 MP at %2 %").arg(State.range(0)).arg(State.range(1)).toStdString());
@@ -186,30 +205,31 @@ void BM_DrawImageFile(benchmark::State &State) {
     DrawImageFile(Photo, Target, P0, P1, P2);
     benchmark::DoNotOptimize(Target.constBits());
   }
-#if QUADREL_HEAP_COUNTER
-  const std::int64_t Before = HeapInUse;
-  HeapPeak = Before;
-  DrawImageFile(Photo, Target, P0, P1, P2);
-  State.counters["PeakHeapMB"] = static_cast<double>(HeapPeak - Before) / (1024.0 * 1024.0);
-#endif
+  CountPeakHeap(State, [&] { DrawImageFile(Photo, Target, P0, P1, P2); });
   Megapixels(State);
 }
 
+// The floor: the same DCT scale the drawing picks (the smallest of 1, 2, 4, 8 eighths that
+// still covers the target), without resampling.
 void BM_PlainLibjpegDecode(benchmark::State &State) {
   const QString &Photo = PhotoOf(State);
-  const auto Eighths = static_cast<int>(State.range(1) * 8 / 100);
+  int Eighths = 1;
+  while (Eighths < 8 && Eighths * 100 < State.range(1) * 8) {
+    Eighths *= 2;
+  }
   for (auto _ : State) {
     PlainDecode(Photo, Eighths);
   }
   Megapixels(State);
 }
+BENCHMARK(BM_PlainLibjpegDecode)->Apply(PhotoArgs);
 
 // What one writes with Qt alone: let the reader scale, then paint the result.
 void BM_QtReaderScaled(benchmark::State &State) {
   const QString &Photo = PhotoOf(State);
   const QSize Size = TargetSize(State);
   QImage Target(Size, QImage::Format_RGB32);
-  for (auto _ : State) {
+  const auto Draw = [&] {
     QImageReader Reader(Photo);
     Reader.setAutoTransform(false);
     Reader.setScaledSize(Size);
@@ -217,14 +237,16 @@ void BM_QtReaderScaled(benchmark::State &State) {
     QPainter Painter(&Target);
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
     Painter.drawImage(QRect(QPoint(0, 0), Size), Picture);
+  };
+  for (auto _ : State) {
+    Draw();
   }
+  CountPeakHeap(State, Draw);
   Megapixels(State);
 }
 
-#define PHOTO_ARGS ArgsProduct({{12, 24}, {25, 50, 100}})->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_DrawImageFile)->PHOTO_ARGS;
-BENCHMARK(BM_PlainLibjpegDecode)->PHOTO_ARGS;
-BENCHMARK(BM_QtReaderScaled)->PHOTO_ARGS;
+BENCHMARK(BM_DrawImageFile)->Apply(PhotoArgs);
+BENCHMARK(BM_QtReaderScaled)->Apply(PhotoArgs);
 
 // Why the drawing keeps to scales 1, 2, 4 and 8 of 8.
 void BM_LibjpegScale(benchmark::State &State) {

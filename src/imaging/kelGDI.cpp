@@ -237,11 +237,17 @@ private:
     const int Red = FLayout.Red;
     const int Green = FLayout.Green;
     const int Blue = FLayout.Blue;
-    float *Spread = FSpread.data();
-    for (auto X = static_cast<std::size_t>(FColFrom); X < static_cast<std::size_t>(FColTo); ++X) {
-      const float *Weight = FColumns->Weights.data() + FColumns->Offset[X];
-      const float *End = FColumns->Weights.data() + FColumns->Offset[X + 1];
-      const JSAMPLE *In = Pixels + FColumns->First[X] * Size;
+    // Locals, so the compiler need not reload them after every store through Spread.
+    float *const Spread = FSpread.data();
+    const float *const Weights = FColumns->Weights.data();
+    const std::size_t *const Offset = FColumns->Offset.data();
+    const int *const First = FColumns->First.data();
+    const auto From = static_cast<std::size_t>(FColFrom);
+    const auto To = static_cast<std::size_t>(FColTo);
+    for (std::size_t X = From; X < To; ++X) {
+      const float *Weight = Weights + Offset[X];
+      const float *const End = Weights + Offset[X + 1];
+      const JSAMPLE *In = Pixels + First[X] * Size;
       float R = 0.0F;
       float G = 0.0F;
       float B = 0.0F;
@@ -255,8 +261,6 @@ private:
       Spread[3 * X + 2] = B;
     }
     // With In >= Out an input row reaches at most the current output row and the next.
-    const auto From = static_cast<std::size_t>(3 * FColFrom);
-    const auto To = static_cast<std::size_t>(3 * FColTo);
     for (int I = FNextRow; I <= FNextRow + 1 && I < FDest.Height; ++I) {
       const auto U = static_cast<std::size_t>(I);
       if (J < FRows->First[U] || J > FRows->Last(I)) {
@@ -264,8 +268,8 @@ private:
       }
       const float Weight =
           FRows->Weights[FRows->Offset[U] + static_cast<std::size_t>(J - FRows->First[U])];
-      float *Sum = FSums[U & 1].data();
-      for (std::size_t N = From; N < To; ++N) {
+      float *const Sum = FSums[U & 1].data();
+      for (std::size_t N = 3 * From; N < 3 * To; ++N) {
         Sum[N] += Weight * Spread[N];
       }
     }
