@@ -63,10 +63,10 @@ void TPhotoView::SetViewSize(int VW, int VH) {
     }
     FBitmap = std::move(Resized);
     FDrawn.reset();
+    update();
   }
   const qreal Ratio = devicePixelRatioF();
   setFixedSize(static_cast<int>(std::ceil(VW / Ratio)), static_cast<int>(std::ceil(VH / Ratio)));
-  update();
 }
 
 std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName, int Width,
