@@ -10,6 +10,9 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Repaints happen at the next event loop pass, not after the platform's idle delay, so that
+  // a measured step includes its repaint.
+  qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   QApplication App(argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

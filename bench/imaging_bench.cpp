@@ -1,3 +1,4 @@
+#include "BenchPhotos.h"
 #include "kelGDI.h"
 #include "kelimage.h"
 
@@ -90,54 +91,8 @@ namespace {
 
 using namespace quadrel;
 
-// Gradients, sensor-like noise and hard edges: flat colour would flatter the entropy decoder.
-QImage MakePhoto(int Width, int Height) {
-  QImage Photo(Width, Height, QImage::Format_RGB888);
-  std::uint32_t Noise = 2463534242U;
-  for (int Y = 0; Y < Height; ++Y) {
-    uchar *Row = Photo.scanLine(Y);
-    for (int X = 0; X < Width; ++X) {
-      Noise ^= Noise << 13;
-      Noise ^= Noise >> 17;
-      Noise ^= Noise << 5;
-      const int Grain = static_cast<int>(Noise & 31) - 16;
-      const int Edge = ((X / 157 + Y / 211) % 2) * 60;
-      const int R = X * 200 / Width + Edge + Grain;
-      const int G = Y * 200 / Height + Grain;
-      const int B = (X + Y) * 150 / (Width + Height) + 100 - Edge + Grain;
-      Row[3 * X] = static_cast<uchar>(std::clamp(R, 0, 255));
-      Row[3 * X + 1] = static_cast<uchar>(std::clamp(G, 0, 255));
-      Row[3 * X + 2] = static_cast<uchar>(std::clamp(B, 0, 255));
-    }
-  }
-  return Photo;
-}
-
-struct TFixtures {
-  QTemporaryDir Folder;
-  QString Photo12 = Folder.filePath(QStringLiteral("12mp.jpg"));
-  QString Photo24 = Folder.filePath(QStringLiteral("24mp.jpg"));
-  QString Bmp = Folder.filePath(QStringLiteral("frame.bmp"));
-
-  TFixtures() {
-    for (const auto &[Path, Width, Height] :
-         {std::tuple{Photo12, 4000, 3000}, std::tuple{Photo24, 6000, 4000}}) {
-      TJPEGImage Jpeg;
-      Jpeg.Assign(MakePhoto(Width, Height));
-      Jpeg.SetCompressionQuality(90);
-      Jpeg.SaveToFile(Path);
-    }
-    MakePhoto(640, 480).save(Bmp, "BMP");
-  }
-};
-
-const TFixtures &Fixtures() {
-  static const TFixtures Made;
-  return Made;
-}
-
 const QString &PhotoOf(const benchmark::State &State) {
-  return State.range(0) == 12 ? Fixtures().Photo12 : Fixtures().Photo24;
+  return State.range(0) == 12 ? BenchPhoto12() : BenchPhoto24();
 }
 
 // Photo in megapixels, target in per cent of it. 37 % needs area averaging after the 4/8
@@ -251,14 +206,14 @@ BENCHMARK(BM_QtReaderScaled)->Apply(PhotoArgs);
 // Why the drawing keeps to scales 1, 2, 4 and 8 of 8.
 void BM_LibjpegScale(benchmark::State &State) {
   for (auto _ : State) {
-    PlainDecode(Fixtures().Photo24, static_cast<int>(State.range(0)));
+    PlainDecode(BenchPhoto24(), static_cast<int>(State.range(0)));
   }
   State.SetLabel(std::to_string(State.range(0)) + "/8 of 24 MP");
 }
 BENCHMARK(BM_LibjpegScale)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
 
 void BM_ReadJpegSize(benchmark::State &State) {
-  const QString &Photo = Fixtures().Photo24;
+  const QString &Photo = BenchPhoto24();
   for (auto _ : State) {
     TJPEGImage Jpeg;
     Jpeg.LoadFromFile(Photo);
@@ -271,7 +226,7 @@ BENCHMARK(BM_ReadJpegSize)->Unit(benchmark::kMicrosecond);
 void BM_SaveCrop(benchmark::State &State) {
   const QImage Picture =
       MakePhoto(static_cast<int>(State.range(0)), static_cast<int>(State.range(1)));
-  const QString Path = Fixtures().Folder.filePath(QStringLiteral("crop.jpg"));
+  const QString Path = BenchFile(QStringLiteral("crop.jpg"));
   for (auto _ : State) {
     TJPEGImage Jpeg;
     Jpeg.Assign(Picture);
@@ -282,9 +237,9 @@ void BM_SaveCrop(benchmark::State &State) {
 BENCHMARK(BM_SaveCrop)->Args({160, 200})->Args({358, 441})->Unit(benchmark::kMicrosecond);
 
 void BM_BmpFileToJpeg(benchmark::State &State) {
-  const QString Path = Fixtures().Folder.filePath(QStringLiteral("frame.jpg"));
+  const QString Path = BenchFile(QStringLiteral("frame.jpg"));
   for (auto _ : State) {
-    benchmark::DoNotOptimize(BmpFileToJpeg(Fixtures().Bmp, Path));
+    benchmark::DoNotOptimize(BmpFileToJpeg(BenchBmp(), Path));
   }
 }
 BENCHMARK(BM_BmpFileToJpeg)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,73 @@
+#include "BenchPhotos.h"
+
+#include "kelimage.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+
+namespace quadrel {
+namespace {
+
+struct TFixtures {
+  QTemporaryDir Folder;
+  QString Photo12 = Folder.filePath(QStringLiteral("12mp.jpg"));
+  QString Photo24 = Folder.filePath(QStringLiteral("24mp.jpg"));
+  QString Bmp = Folder.filePath(QStringLiteral("frame.bmp"));
+
+  TFixtures() {
+    for (const auto &[Path, Width, Height] :
+         {std::tuple{Photo12, 4000, 3000}, std::tuple{Photo24, 6000, 4000}}) {
+      TJPEGImage Jpeg;
+      Jpeg.Assign(MakePhoto(Width, Height));
+      Jpeg.SetCompressionQuality(90);
+      Jpeg.SaveToFile(Path);
+    }
+    MakePhoto(640, 480).save(Bmp, "BMP");
+  }
+};
+
+const TFixtures &Fixtures() {
+  static const TFixtures Made;
+  return Made;
+}
+
+} // namespace
+
+QImage MakePhoto(int Width, int Height) {
+  QImage Photo(Width, Height, QImage::Format_RGB888);
+  std::uint32_t Noise = 2463534242U;
+  for (int Y = 0; Y < Height; ++Y) {
+    uchar *Row = Photo.scanLine(Y);
+    for (int X = 0; X < Width; ++X) {
+      Noise ^= Noise << 13;
+      Noise ^= Noise >> 17;
+      Noise ^= Noise << 5;
+      const int Grain = static_cast<int>(Noise & 31) - 16;
+      const int Edge = ((X / 157 + Y / 211) % 2) * 60;
+      const int R = X * 200 / Width + Edge + Grain;
+      const int G = Y * 200 / Height + Grain;
+      const int B = (X + Y) * 150 / (Width + Height) + 100 - Edge + Grain;
+      Row[3 * X] = static_cast<uchar>(std::clamp(R, 0, 255));
+      Row[3 * X + 1] = static_cast<uchar>(std::clamp(G, 0, 255));
+      Row[3 * X + 2] = static_cast<uchar>(std::clamp(B, 0, 255));
+    }
+  }
+  return Photo;
+}
+
+const QString &BenchPhoto12() {
+  return Fixtures().Photo12;
+}
+const QString &BenchPhoto24() {
+  return Fixtures().Photo24;
+}
+const QString &BenchBmp() {
+  return Fixtures().Bmp;
+}
+QString BenchFile(const QString &Name) {
+  return Fixtures().Folder.filePath(Name);
+}
+
+} // namespace quadrel

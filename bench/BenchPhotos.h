@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace quadrel {
+
+// Photo-like content: gradients, sensor-like noise and hard edges. Flat colour would flatter
+// the entropy decoder.
+QImage MakePhoto(int Width, int Height);
+
+// Made once per run in a temporary folder: baseline JPEGs at quality 90 of 4000 x 3000 and
+// 6000 x 4000, and a 640 x 480 BMP.
+const QString &BenchPhoto12();
+const QString &BenchPhoto24();
+const QString &BenchBmp();
+// A path in the same temporary folder.
+QString BenchFile(const QString &Name);
+
+} // namespace quadrel

@@ -1,0 +1,104 @@
+#include "BenchPhotos.h"
+#include "Unit_main.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QPaintEvent>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using namespace quadrel;
+
+// Counts the paints of the photo view and the pixels they covered.
+class TPaintCounter : public QObject {
+public:
+  int Paints = 0;
+  long long Pixels = 0;
+
+protected:
+  bool eventFilter(QObject *, QEvent *Event) override {
+    if (Event->type() == QEvent::Paint) {
+      ++Paints;
+      for (const QRect &R : static_cast<QPaintEvent *>(Event)->region()) {
+        Pixels += static_cast<long long>(R.width()) * R.height();
+      }
+    }
+    return false;
+  }
+};
+
+// A main window over a folder of copies of one benchmark photo, shown offscreen.
+struct TWindowRig {
+  QTemporaryDir Folder;
+  std::unique_ptr<TForm_main> Form;
+  TPaintCounter Counter;
+
+  TWindowRig(const QString &Photo, int Copies, int Zoom) {
+    for (int I = 0; I < Copies; ++I) {
+      const QString Copy = Folder.filePath(QStringLiteral("%1.jpg").arg(I));
+      if (!QFile::link(Photo, Copy)) {
+        QFile::copy(Photo, Copy);
+      }
+    }
+    Form = std::make_unique<TForm_main>(TMainDialogs{}, Folder.path());
+    Form->resize(936, 605);
+    Form->show();
+    Form->findChild<QSlider *>(QStringLiteral("TrackBar1"))->setValue(Zoom);
+    Form->findChild<QWidget *>(QStringLiteral("Image1"))->installEventFilter(&Counter);
+    Flush();
+  }
+
+  // Lets every pending repaint happen now.
+  void Flush() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+};
+
+void Report(benchmark::State &State, const TPaintCounter &Counter, int PaintsBefore,
+            long long PixelsBefore) {
+  const double Steps = static_cast<double>(State.iterations());
+  State.counters["PaintsPerStep"] = (Counter.Paints - PaintsBefore) / Steps;
+  State.counters["PaintedPixelsPerStep"] =
+      static_cast<double>(Counter.Pixels - PixelsBefore) / Steps;
+}
+
+// One step of a frame drag: the mouse handler's work and the repaint it causes.
+void BM_DragStep(benchmark::State &State) {
+  const QString &Photo = State.range(0) == 12 ? BenchPhoto12() : BenchPhoto24();
+  TWindowRig Rig(Photo, 1, static_cast<int>(State.range(1)));
+  Rig.Form->Image1MouseDown(ssLeft, 20, 20);
+  Rig.Flush();
+  const int Paints = Rig.Counter.Paints;
+  const long long Pixels = Rig.Counter.Pixels;
+  int Step = 0;
+  for (auto _ : State) {
+    const int Offset = (++Step % 2) * 24;
+    Rig.Form->Image1MouseMove(ssLeft, 20 + Offset, 20 + Offset);
+    Rig.Flush();
+  }
+  Report(State, Rig.Counter, Paints, Pixels);
+}
+BENCHMARK(BM_DragStep)
+    ->ArgsProduct({{12, 24}, {100, 25}})
+    ->ArgNames({"MP", "zoom"})
+    ->Unit(benchmark::kMicrosecond);
+
+// ">" onto another 24 MP photo: header read, scaled decode and repaint.
+void BM_PhotoSwitch(benchmark::State &State) {
+  TWindowRig Rig(BenchPhoto24(), 2, static_cast<int>(State.range(0)));
+  for (auto _ : State) {
+    Rig.Form->Button5Click();
+    Rig.Flush();
+  }
+}
+BENCHMARK(BM_PhotoSwitch)->Arg(25)->ArgName("zoom")->Unit(benchmark::kMillisecond);
+
+} // namespace
