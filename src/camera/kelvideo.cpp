@@ -80,7 +80,9 @@ QImage SampleToImage(GstSample *Sample) {
 
 QString CameraSource() {
   const QString &Source = SourceForTests();
-  return Source.isEmpty() ? QStringLiteral("v4l2src device=/dev/video0") : Source;
+  // Many webcams offer only Motion-JPEG at useful sizes; decodebin passes raw frames through
+  // and decodes compressed ones.
+  return Source.isEmpty() ? QStringLiteral("v4l2src device=/dev/video0 ! decodebin") : Source;
 }
 
 void SetCameraSourceForTests(const QString &Source) {

@@ -63,6 +63,16 @@ TEST_F(TkelvideoTest, OpenCoversThePanelAtItsSizeThenAndFramesArrive) {
   EXPECT_EQ(Video.FrameSize(), QSize(320, 240));
 }
 
+TEST_F(TkelvideoTest, CompressedCameraFramesAreDecoded) {
+  // The shape of the program's own source, over a camera that sends Motion-JPEG.
+  Tkelvideo Video(&Panel, TestSource + QStringLiteral(" ! jpegenc ! decodebin"));
+  Video.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Video.HasFrame(); }, WaitMs));
+  EXPECT_FALSE(Video.NoCamera());
+  EXPECT_EQ(Video.FrameSize(), QSize(320, 240));
+  EXPECT_TRUE(Video.SaveFrame(Path("frame.bmp")));
+}
+
 TEST_F(TkelvideoTest, SaveFrameWritesABmpOfTheSourceSize) {
   Tkelvideo Video(&Panel, TestSource);
   Video.Open();
@@ -152,11 +162,11 @@ TEST_F(TkelvideoTest, ACameraThatGoesAwayWhileLiveLeavesNoPicture) {
 }
 
 TEST(CameraSourceTest, IsTheFirstCameraUnlessATestSetsAnother) {
-  EXPECT_EQ(CameraSource(), "v4l2src device=/dev/video0");
+  EXPECT_EQ(CameraSource(), "v4l2src device=/dev/video0 ! decodebin");
   SetCameraSourceForTests(QStringLiteral("videotestsrc"));
   EXPECT_EQ(CameraSource(), "videotestsrc");
   SetCameraSourceForTests({});
-  EXPECT_EQ(CameraSource(), "v4l2src device=/dev/video0");
+  EXPECT_EQ(CameraSource(), "v4l2src device=/dev/video0 ! decodebin");
 }
 
 } // namespace
