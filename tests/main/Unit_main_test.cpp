@@ -1,4 +1,5 @@
 #include "DecimalSpinEdit.h"
+#include "HyperLabel.h"
 #include "PhotoView.h"
 #include "Unit1.h"
 #include "Unit_main.h"
@@ -201,6 +202,27 @@ TEST_F(MainWindow, ControlsCarryTheirCaptionsHintsAndDefaults) {
   EXPECT_EQ(TrackBar()->value(), 100);
   EXPECT_EQ(TrackBar()->tickPosition(), QSlider::TicksBelow);
   EXPECT_EQ(TrackBar()->tickInterval(), 1);
+  for (const char *Name : {"HyperLabel1", "HyperLabel2"}) {
+    EXPECT_EQ(QUrl(Control<THyperLabel>(Name)->URL()), AboutPageUrl()) << Name;
+  }
+}
+
+TEST_F(MainWindow, HugeSizesNeitherCrashNorAllocate) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(64, 64));
+  Start(Photos.path());
+  Form->show();
+  for (const char *Text : {"2147483647", "-2147483648", "0"}) {
+    SCOPED_TRACE(Text);
+    Edit("Edit2")->setText(Text);
+    Edit("Edit3")->setText(Text);
+    Drag(QPoint(10, 10), QPoint(30, 30));
+    Form->grab();
+    Boxes.clear();
+    Click("Button2");
+    ASSERT_EQ(ErrorTexts().size(), 1);
+    EXPECT_TRUE(ErrorTexts()[0].contains("16384"));
+  }
+  EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(64, 64));
 }
 
 TEST_F(MainWindow, ShowsTheFirstPhotoAtItsOwnSize) {
