@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "kelerror.h"
+#include "kelfont.h"
 #include "kelimage.h"
 #include "kelwindows.h"
 
@@ -38,9 +39,7 @@ TForm1::TForm1(QWidget *Owner, TCameraHost &Host)
   setWindowTitle(QStringLiteral("摄像头拍照"));
   setFixedSize(508, 568);
   move(500, 111);
-  QFont Font(QStringLiteral("SimSun"));
-  Font.setPixelSize(13);
-  setFont(Font);
+  setFont(SongFont(13));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));

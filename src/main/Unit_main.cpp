@@ -6,6 +6,7 @@
 #include "kelFile.h"
 #include "kelFindFile.h"
 #include "kelerror.h"
+#include "kelfont.h"
 #include "kelimage.h"
 #include "kelstr.h"
 #include "kelwindows.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,23 +59,6 @@ int OutputSide(const QLineEdit *Edit) {
     throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxSide));
   }
   return Side;
-}
-
-// 宋体 where it is installed, else the closest CJK serif, else a CJK sans.
-QFont CaptionFont() {
-  const QStringList Families = QFontDatabase::families();
-  QString Family = QStringLiteral("SimSun");
-  for (const QString &Candidate :
-       {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC"),
-        QStringLiteral("Noto Sans CJK SC")}) {
-    if (Families.contains(Candidate)) {
-      Family = Candidate;
-      break;
-    }
-  }
-  QFont Font(Family);
-  Font.setPixelSize(16);
-  return Font;
 }
 
 QString DefaultProgramFolder() {
@@ -160,7 +143,7 @@ const Tkelselectbmp &TForm_main::Selector() {
 void TForm_main::BuildControls() {
   setObjectName(QStringLiteral("Form_main"));
   setWindowTitle(QStringLiteral("岚石证件照片处理工具"));
-  setFont(CaptionFont());
+  setFont(SongFont(16));
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
   resize(936, 605);

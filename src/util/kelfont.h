@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QFont>
+
+namespace quadrel {
+
+// The windows' font: 宋体 where it is installed, else the closest CJK serif, else a CJK sans.
+QFont SongFont(int PixelSize);
+
+} // namespace quadrel
