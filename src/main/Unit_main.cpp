@@ -110,6 +110,9 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
   }
+  if (!FDialogs.SaveName) {
+    FDialogs.SaveName = [this](QString &FileName) { return RunSaveDialog(this, FileName); };
+  }
   if (!FProgramFolder.endsWith(u'/')) {
     FProgramFolder += u'/';
   }
@@ -445,23 +448,6 @@ void TForm_main::Button2Click() {
 
 void TForm_main::Button3Click() {
   QString Name = FLastSaveName;
-  if (!FDialogs.SaveName) {
-    FDialogs.SaveName = [this](QString &FileName) {
-      QFileDialog Dialog(this);
-      Dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
-      Dialog.setAcceptMode(QFileDialog::AcceptSave);
-      Dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
-      Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-      if (!FileName.isEmpty()) {
-        Dialog.selectFile(FileName);
-      }
-      if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
-        return false;
-      }
-      FileName = Dialog.selectedFiles().constFirst();
-      return true;
-    };
-  }
   if (!FDialogs.SaveName(Name)) {
     return;
   }

@@ -413,6 +413,16 @@ TEST_F(MainWindow, SaveAsNamesGetTheJpegExtension) {
   EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(200, 200)) << "the photo is untouched";
 }
 
+TEST_F(MainWindow, SaveAsOverTheCurrentPhotoReadsItsNewSizeNextTime) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  SaveName = PhotoPath("p.jpg");
+  Click("Button3");
+  EXPECT_EQ(TForm_main::LoadedIndex(), -2);
+  Click("Button5");
+  EXPECT_EQ(View()->Bitmap().size(), QSize(160, 200));
+}
+
 TEST_F(MainWindow, SaveAsCancelledWritesNothing) {
   WriteJpeg(PhotoPath("p.jpg"), Pattern(200, 200));
   Start(Photos.path());
