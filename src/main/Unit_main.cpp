@@ -69,6 +69,24 @@ bool RunFolderChooser(QString &Dir) {
   return SelectDir(false, Dir);
 }
 
+// The save-picture dialog: only its filter is set, it asks nothing about overwriting, and it
+// opens on the name chosen last.
+bool RunSaveDialog(QWidget *Owner, QString &FileName) {
+  QFileDialog Dialog(Owner);
+  Dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
+  Dialog.setAcceptMode(QFileDialog::AcceptSave);
+  Dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+  Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!FileName.isEmpty()) {
+    Dialog.selectFile(FileName);
+  }
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+    return false;
+  }
+  FileName = Dialog.selectedFiles().constFirst();
+  return true;
+}
+
 QFrame *NewPanel(QWidget *Parent, const char *Name, int Height) {
   auto *Panel = new QFrame(Parent);
   Panel->setObjectName(QLatin1String(Name));
