@@ -58,7 +58,7 @@ void TDecimalSpinEdit::SetValue(double Value) {
 }
 
 void TDecimalSpinEdit::Step(int Steps) {
-  SetValue(Value() + Steps * FIncrement);
+  SetValue(Value() + Steps);
 }
 
 bool TDecimalSpinEdit::eventFilter(QObject *Watched, QEvent *Event) {

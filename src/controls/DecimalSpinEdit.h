@@ -17,7 +17,6 @@ public:
   double Value() const;
   // Writes the number without decimals.
   void SetValue(double Value);
-  void SetIncrement(double Increment) { FIncrement = Increment; }
 
   QString Text() const;
   QLineEdit *Editor() const { return FEdit; }
@@ -35,7 +34,6 @@ private:
   QLineEdit *FEdit;
   QToolButton *FUp;
   QToolButton *FDown;
-  double FIncrement = 1;
   int FWheelRemainder = 0;
 };
 

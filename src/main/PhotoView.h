@@ -30,8 +30,6 @@ public:
   // Draws the photo file over the whole bitmap, unless the bitmap already holds this very file
   // at this size (same path, size, modification time and inode). Answers whether it drew.
   bool DrawPhoto(const QString &FileName);
-  // Forgets what the bitmap holds, so that the next DrawPhoto decodes again.
-  void ForgetPhoto() { FDrawn.reset(); }
 
   // The frame painted over the bitmap; none hides it.
   void ShowFrame(const std::optional<TSelectFrame> &Frame);

@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -277,11 +276,17 @@ void TForm_main::FormCreate() {
   PhotoWidth_ = 1;
   PhotoHeight_ = 1;
   Edit1->setText(FProgramFolder);
+  ScanFolder();
+}
+
+void TForm_main::ScanFolder() {
   FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
-  if (!FileList_.isEmpty()) {
-    CurIndex_ = 0;
-    ShowPhoto(0);
+  if (FileList_.isEmpty()) {
+    CurIndex_ = -1;
+    return;
   }
+  CurIndex_ = 0;
+  ShowPhoto(0);
 }
 
 void TForm_main::FormClose() {
@@ -350,13 +355,7 @@ void TForm_main::Button1Click() {
   Edit1->setText(Dir);
   FileList_.clear();
   LoadedIndex_ = -2;
-  FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
-  if (!FileList_.isEmpty()) {
-    CurIndex_ = 0;
-    ShowPhoto(0);
-  } else {
-    CurIndex_ = -1;
-  }
+  ScanFolder();
 }
 
 void TForm_main::Button4Click() {
@@ -448,6 +447,14 @@ QImage TForm_main::RenderCrop(TSelectFrame &F) {
   return CopyCrop(F, Width, Height);
 }
 
+void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
+  Jpeg.SaveToFile(FileName);
+  // A file that was the current photo now holds the crop: the next render reads its new size.
+  if (CurIndex_ >= 0 && QFileInfo(FileName) == QFileInfo(FileList_[CurIndex_])) {
+    LoadedIndex_ = -2;
+  }
+}
+
 void TForm_main::Button2Click() {
   TSelectFrame F{};
   const QImage Crop = RenderCrop(F);
@@ -458,9 +465,7 @@ void TForm_main::Button2Click() {
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     throw ListIndexOutOfBounds(CurIndex_);
   }
-  Jpeg.SaveToFile(FileList_[CurIndex_]);
-  // The photo's file now holds the crop: the next render reads its new size.
-  LoadedIndex_ = -2;
+  WriteCrop(Jpeg, FileList_[CurIndex_]);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -477,10 +482,7 @@ void TForm_main::Button3Click() {
   TJPEGImage Jpeg;
   BitmapToJpeg(Crop, Jpeg, Quality);
   Image1->ShowFrame(F);
-  Jpeg.SaveToFile(Name);
-  if (CurIndex_ >= 0 && QFileInfo(Name) == QFileInfo(FileList_[CurIndex_])) {
-    LoadedIndex_ = -2;
-  }
+  WriteCrop(Jpeg, Name);
   InfoBox(QStringLiteral("保存完毕"));
 }
 

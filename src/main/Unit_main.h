@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <functional>
 
-class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -18,6 +17,7 @@ class QSlider;
 namespace quadrel {
 
 class TDecimalSpinEdit;
+class TJPEGImage;
 class THyperLabel;
 class TPhotoView;
 
@@ -74,10 +74,13 @@ private:
   void BuildControls();
   void FormCreate();
   void FormClose();
+  // Lists the folder in the folder box and shows its first photo, if it has one.
+  void ScanFolder();
   // The bitmap of the output size, copied from the clean view under the frame F.
   QImage CopyCrop(const TSelectFrame &F, int Width, int Height) const;
   // Steps shared by both save commands: sizes, frame, render without frame, copy.
   QImage RenderCrop(TSelectFrame &F);
+  void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
 
   TMainDialogs FDialogs;
   QString FProgramFolder;
