@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 
@@ -28,8 +30,17 @@ QUrl LinkTarget(const QString &Text) {
 } // namespace
 
 QUrl AboutPageUrl() {
-  return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
-                             QStringLiteral("/about/index.html"));
+  return AboutPageUrl(QCoreApplication::applicationDirPath());
+}
+
+QUrl AboutPageUrl(const QString &ProgramDir) {
+  const QString BesideProgram = ProgramDir + QStringLiteral("/about/index.html");
+  if (QFileInfo::exists(BesideProgram)) {
+    return QUrl::fromLocalFile(BesideProgram);
+  }
+  // Installed as <prefix>/bin/Quadrel with the page in <prefix>/share, for any prefix.
+  return QUrl::fromLocalFile(
+      QDir::cleanPath(ProgramDir + QStringLiteral("/../share/quadrel/about/index.html")));
 }
 
 THyperLabel::THyperLabel(QWidget *Owner) : QLabel(Owner) {

@@ -12,8 +12,11 @@
 
 namespace quadrel {
 
-// The page that ships beside the program in about/index.html.
+// The page that ships beside the program in about/index.html (the build folder), or else the
+// installed one in ../share/quadrel/about/index.html.
 QUrl AboutPageUrl();
+// The same for a program in ProgramDir.
+QUrl AboutPageUrl(const QString &ProgramDir);
 
 // A label that looks like a link under the mouse and opens URL when clicked.
 class THyperLabel : public QLabel {

@@ -1,8 +1,12 @@
 #include "HyperLabel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -256,8 +260,7 @@ TEST_F(HyperLabelTest, ClickRunsTheHandlerThenOpensTheLink) {
 TEST_F(HyperLabelTest, ABareLabelLeadsToTheAboutPageAndKeepsItsOwnLook) {
   THyperLabel Bare(&Window);
   EXPECT_EQ(QUrl(Bare.URL()), AboutPageUrl());
-  EXPECT_EQ(AboutPageUrl(), QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
-                                                QStringLiteral("/about/index.html")));
+  EXPECT_EQ(AboutPageUrl(), AboutPageUrl(QCoreApplication::applicationDirPath()));
   QFont Expected = Window.font();
   Expected.setUnderline(true);
   EXPECT_EQ(Bare.HoverFont().toString(), Expected.toString());
@@ -280,6 +283,43 @@ TEST_F(HyperLabelTest, HoverAlwaysShowsThePointingHand) {
   EXPECT_EQ(Label->HoverCursor(), Qt::CrossCursor);
   Enter();
   EXPECT_EQ(Label->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(AboutPage, BesideTheProgramFirstThenTheInstalledShareFolder) {
+  QTemporaryDir Root;
+  ASSERT_TRUE(Root.isValid());
+  const struct {
+    const char *Name;
+    QStringList Made;
+    QString Expected;
+  } Cases[] = {
+      {"build folder, with an installed copy too",
+       {"bin/about/index.html", "share/quadrel/about/index.html"},
+       "bin/about/index.html"},
+      {"installed", {"share/quadrel/about/index.html"}, "share/quadrel/about/index.html"},
+      {"about folder without its page",
+       {"bin/about/", "share/quadrel/about/index.html"},
+       "share/quadrel/about/index.html"},
+      {"nothing shipped", {}, "share/quadrel/about/index.html"},
+  };
+  int Number = 0;
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    // A prefix with a space and CJK letters, as a user's own install may have.
+    const QString Prefix = Root.filePath(u"%1/岚石 工具"_qs.arg(++Number));
+    for (const QString &Path : Case.Made) {
+      if (Path.endsWith(u'/')) {
+        ASSERT_TRUE(QDir().mkpath(Prefix + u'/' + Path));
+        continue;
+      }
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(Prefix + u'/' + Path).path()));
+      QFile Page(Prefix + u'/' + Path);
+      ASSERT_TRUE(Page.open(QIODevice::WriteOnly));
+    }
+    const QUrl Url = AboutPageUrl(Prefix + QStringLiteral("/bin"));
+    EXPECT_TRUE(Url.isLocalFile()) << Url.toString().toStdString();
+    EXPECT_EQ(Url.toLocalFile().toStdString(), (Prefix + u'/' + Case.Expected).toStdString());
+  }
 }
 
 TEST(HyperLabelOpener, SwappingReturnsTheOpenerInUse) {

@@ -1,0 +1,41 @@
+# Desktop integration (menu entry, icons, AppStream data) and the Debian package built by
+# `cpack -G DEB`. The program and its share/quadrel data are installed by src/main.
+include(GNUInstallDirs)
+
+set(QUADREL_APP_ID io.github.lanshi.Quadrel)
+set(QUADREL_DESKTOP_DATA ${PROJECT_SOURCE_DIR}/data/desktop)
+
+install(FILES ${QUADREL_DESKTOP_DATA}/${QUADREL_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${QUADREL_DESKTOP_DATA}/${QUADREL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${QUADREL_DESKTOP_DATA}/${QUADREL_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The PNGs are rendered from the SVG by data/desktop/render-icons.sh and committed.
+foreach(Size 16 32 48 64 128 256)
+  install(FILES ${QUADREL_DESKTOP_DATA}/icons/${Size}x${Size}/${QUADREL_APP_ID}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${Size}x${Size}/apps)
+endforeach()
+
+set(CPACK_PACKAGE_NAME quadrel)
+set(CPACK_PACKAGE_VENDOR Lanshi)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ID photo tool: crop photos to a fixed size and save as JPEG")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Quadrel (岚石证件照片处理工具) prepares identification photos: step through a folder of
+JPEG photos, zoom each under a crop frame of a fixed pixel size, drag the frame onto the face
+and save exactly those pixels as a JPEG, over the photo or under a new name. A second window
+takes a new photo from a webcam. Every save is atomic.")
+set(QUADREL_PACKAGE_MAINTAINER "Quadrel maintainers <quadrel@lanshi.invalid>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUADREL_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the program loads at run time without linking it, so dpkg-shlibdeps cannot see it: the
+# camera's GStreamer elements (videoconvert, decodebin, appsink; v4l2src, jpegdec).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# The windows ask for 宋体 and take the nearest CJK font; face detection reads dlib's models.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libdlib-data")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
