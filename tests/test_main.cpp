@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
@@ -6,6 +7,9 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
+  // Saves keep originals in the desktop's trash: the tests' own, never the user's.
+  QTemporaryDir DataHome;
+  qputenv("XDG_DATA_HOME", QFile::encodeName(DataHome.path()));
   testing::InitGoogleTest(&argc, argv);
   QApplication App(argc, argv);
   return RUN_ALL_TESTS();

@@ -118,6 +118,15 @@ public:
 
   bool NothingVisible() const { return FColFrom >= FColTo || FRowFrom >= FRowTo; }
 
+  // How far the rows inside Target got, for the caller to tell a whole draw from a damaged one.
+  TDrawOutcome Outcome() const {
+    const std::int64_t Reached = FIdentity ? FIdentityRows : FNextRow;
+    if (Reached >= FRowTo) {
+      return TDrawOutcome::Complete;
+    }
+    return Reached > FRowFrom ? TDrawOutcome::Partial : TDrawOutcome::Nothing;
+  }
+
   // Picks the smallest fast DCT scale that is still at least the destination size.
   bool Configure(j_decompress_ptr Cinfo) noexcept {
     if (Cinfo->image_width < FDest.Width || Cinfo->image_height < FDest.Height) {
@@ -186,6 +195,7 @@ public:
       if (Row == FDecoded.data() || FCmyk) {
         CopyRow(Y, Pixels);
       }
+      FIdentityRows = Y + 1;
       return Y + 1 < FRowTo;
     }
     Accumulate(static_cast<int>(Y), Pixels);
@@ -322,9 +332,14 @@ private:
   std::vector<float> FSpread;
   std::vector<float> FSums[2];
   int FNextRow = 0;
+  std::int64_t FIdentityRows = 0;
 };
 
-enum class TDecodeResult { Done, Declined };
+// Declined: the picture is smaller than the destination, which the scanline route does not do.
+struct TDecodeResult {
+  bool Declined;
+  TDrawOutcome Outcome;
+};
 
 // A truncated or damaged file stops the decode where its data runs out or fails: the destination
 // rows finished by then are drawn and the rest of Target keeps its pixels (a progressive file
@@ -338,15 +353,16 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   Error.StopAtMissingData = true;
   if (setjmp(Error.Jump)) {
     jpeg_destroy_decompress(&Cinfo);
-    return TDecodeResult::Done;
+    return {false, Writer->Outcome()};
   }
   jpeg_create_decompress(&Cinfo);
   Cinfo.mem->max_memory_to_use = WholeImageMemoryLimit;
   JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
   jpeg_read_header(&Cinfo, TRUE);
+  Source.Budget = JpegNoBudget; // the header had its bound; the scan may be as long as the file
   if (!Writer->Configure(&Cinfo)) {
     jpeg_destroy_decompress(&Cinfo);
-    return TDecodeResult::Declined;
+    return {true, TDrawOutcome::Nothing};
   }
   jpeg_start_decompress(&Cinfo);
   bool More = Writer->Start(&Cinfo);
@@ -357,14 +373,14 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
     More = Writer->RowDone(Y, Row);
   }
   jpeg_destroy_decompress(&Cinfo);
-  return TDecodeResult::Done;
+  return {false, Writer->Outcome()};
 }
 
 TDecodeResult DecodeOnto(int Fd, QImage &Target, const TDestRect &Dest,
                          const TPixelLayout &Layout) {
   TRectWriter Writer(Target, Dest, Layout);
   if (Writer.NothingVisible()) {
-    return TDecodeResult::Done;
+    return {false, TDrawOutcome::Complete};
   }
   return RunDecode(Fd, &Writer);
 }
@@ -374,9 +390,14 @@ bool StartsLikeJpeg(int Fd) {
   return pread(Fd, Marker, sizeof Marker, 0) == 2 && Marker[0] == 0xFF && Marker[1] == 0xD8;
 }
 
+struct TPicture {
+  QImage Image;
+  TDrawOutcome Outcome = TDrawOutcome::Nothing;
+};
+
 // The whole JPEG picture at the smallest fast scale of at least NeedWidth x NeedHeight. Rows a
 // damaged file does not reach stay transparent, so drawing leaves Target's pixels there.
-QImage DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
+TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
   int Width = 0;
   int Height = 0;
   int Code = 0;
@@ -403,14 +424,29 @@ QImage DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
     return {};
   }
   Picture.fill(Qt::transparent);
-  DecodeOnto(Fd, Picture, {0, 0, OutWidth, OutHeight}, *LayoutOf(Picture.format()));
-  return Picture;
+  const TDecodeResult Result =
+      DecodeOnto(Fd, Picture, {0, 0, OutWidth, OutHeight}, *LayoutOf(Picture.format()));
+  if (Result.Outcome == TDrawOutcome::Nothing) {
+    return {};
+  }
+  return {Picture, Result.Outcome};
 }
 
-QImage ReadWithQt(const QString &FileName) {
-  QImageReader Reader(FileName);
+// Through the descriptor already checked to be a regular file, so that the name cannot be
+// swapped for a FIFO in between.
+TPicture ReadWithQt(int Fd) {
+  QFile File;
+  if (lseek(Fd, 0, SEEK_SET) != 0 ||
+      !File.open(Fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+    return {};
+  }
+  QImageReader Reader(&File);
   Reader.setAutoTransform(false);
-  return Reader.read();
+  QImage Image = Reader.read();
+  if (Image.isNull()) {
+    return {};
+  }
+  return {Image, TDrawOutcome::Complete};
 }
 
 // Maps Picture onto the parallelogram with QPainter, for everything the scanline route leaves.
@@ -439,10 +475,15 @@ void PaintPicture(QImage &Target, QImage Picture, TPoint P0, TPoint P1, TPoint P
 } // namespace
 
 void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1, TPoint P2) {
+  DrawImageFileChecked(FileName, Target, P0, P1, P2);
+}
+
+TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoint P0, TPoint P1,
+                                  TPoint P2) {
   const double Area =
       (double(P1.x) - P0.x) * (double(P2.y) - P0.y) - (double(P1.y) - P0.y) * (double(P2.x) - P0.x);
   if (Target.isNull() || Area == 0) {
-    return;
+    return TDrawOutcome::Nothing;
   }
   const std::optional<TPixelLayout> Layout = LayoutOf(Target.format());
   if (!Layout) {
@@ -450,31 +491,36 @@ void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1
     // QPainter makes of palette, grey or one-bit targets.
     QImage Canvas = Target.convertToFormat(
         Target.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    DrawImageFile(FileName, Canvas, P0, P1, P2);
+    const TDrawOutcome Outcome = DrawImageFileChecked(FileName, Canvas, P0, P1, P2);
     Target = Target.colorCount() > 0 ? Canvas.convertToFormat(Target.format(), Target.colorTable())
                                      : Canvas.convertToFormat(Target.format());
-    return;
+    return Outcome;
   }
   try {
-    const TFileHandle File(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC));
+    const TFileHandle File(OpenRegularFile(FileName));
     if (!File.IsOpen()) {
-      return;
+      return TDrawOutcome::Nothing;
     }
     const bool Jpeg = StartsLikeJpeg(File.Fd());
     const TDestRect Dest{P0.x, P0.y, std::int64_t{P1.x} - P0.x, std::int64_t{P2.y} - P0.y};
-    if (Jpeg && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0 &&
-        DecodeOnto(File.Fd(), Target, Dest, *Layout) == TDecodeResult::Done) {
-      return;
+    if (Jpeg && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0) {
+      const TDecodeResult Result = DecodeOnto(File.Fd(), Target, Dest, *Layout);
+      if (!Result.Declined) {
+        return Result.Outcome;
+      }
     }
-    const QImage Picture =
+    const TPicture Picture =
         Jpeg ? DecodeJpegPicture(File.Fd(), std::hypot(double(P1.x) - P0.x, double(P1.y) - P0.y),
                                  std::hypot(double(P2.x) - P0.x, double(P2.y) - P0.y))
-             : ReadWithQt(FileName);
-    if (!Picture.isNull()) {
-      PaintPicture(Target, Picture, P0, P1, P2);
+             : ReadWithQt(File.Fd());
+    if (Picture.Image.isNull()) {
+      return TDrawOutcome::Nothing;
     }
+    PaintPicture(Target, Picture.Image, P0, P1, P2);
+    return Picture.Outcome;
   } catch (...) {
-    // Drawing reports nothing, not even running out of memory.
+    // Not even running out of memory escapes; whatever was drawn is not to be trusted.
+    return TDrawOutcome::Nothing;
   }
 }
 

@@ -11,4 +11,13 @@ namespace quadrel {
 // P2 (lower-left) of Target. Reports nothing: a file that cannot be read leaves Target as it was.
 void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1, TPoint P2);
 
+// How much of the picture reached Target. Partial: a damaged file stopped the decode, and the
+// rows it did not reach keep Target's pixels. Nothing: no pixel of the file was drawn (it cannot
+// be opened, is not a regular file, its header is bad, or Target is empty).
+enum class TDrawOutcome { Complete, Partial, Nothing };
+
+// DrawImageFile that tells how it went; never throws.
+TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoint P0, TPoint P1,
+                                  TPoint P2);
+
 } // namespace quadrel

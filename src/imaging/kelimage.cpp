@@ -233,9 +233,9 @@ void TJPEGImage::LoadFromFile(const QString &FileName) {
   FData.clear();
   FWidth = 0;
   FHeight = 0;
-  const TFileHandle File(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC));
+  const TFileHandle File(OpenRegularFile(FileName));
   struct stat Status;
-  if (!File.IsOpen() || fstat(File.Fd(), &Status) != 0 || S_ISDIR(Status.st_mode)) {
+  if (!File.IsOpen() || fstat(File.Fd(), &Status) != 0) {
     throw CannotOpenFile(FileName);
   }
   if (Status.st_size == 0) {

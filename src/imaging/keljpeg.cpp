@@ -1,6 +1,9 @@
 #include "keljpeg.h"
 
+#include <QFile>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quadrel {
@@ -26,6 +29,17 @@ TJpegFileSource *SourceOf(j_decompress_ptr Cinfo) {
 
 void InitSource(j_decompress_ptr) {}
 
+void Spend(j_decompress_ptr Cinfo, std::size_t Count) {
+  TJpegFileSource *Source = SourceOf(Cinfo);
+  if (Source->Budget == JpegNoBudget) {
+    return;
+  }
+  if (Count > Source->Budget) {
+    ERREXIT(Cinfo, JERR_INPUT_EOF);
+  }
+  Source->Budget -= Count;
+}
+
 boolean FillInputBuffer(j_decompress_ptr Cinfo) {
   TJpegFileSource *Source = SourceOf(Cinfo);
   ssize_t Count;
@@ -38,6 +52,7 @@ boolean FillInputBuffer(j_decompress_ptr Cinfo) {
   if (Count == 0) {
     ERREXIT(Cinfo, JERR_INPUT_EOF);
   }
+  Spend(Cinfo, static_cast<std::size_t>(Count));
   Source->Pub.next_input_byte = Source->Buffer;
   Source->Pub.bytes_in_buffer = static_cast<std::size_t>(Count);
   return TRUE;
@@ -57,6 +72,7 @@ void SkipInputData(j_decompress_ptr Cinfo, long Count) {
   // A seek, so that a header read passes over an EXIF thumbnail without reading it.
   const off_t Rest = static_cast<off_t>(Wanted - Source->Pub.bytes_in_buffer);
   Source->Pub.bytes_in_buffer = 0;
+  Spend(Cinfo, static_cast<std::size_t>(Rest));
   if (lseek(Source->Fd, Rest, SEEK_CUR) < 0) {
     ERREXIT(Cinfo, JERR_FILE_READ);
   }
@@ -87,6 +103,7 @@ void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd,
   Source.Fd = Fd;
   Source.Buffer = Buffer;
   Source.Capacity = Capacity;
+  Source.Budget = JpegHeaderBudget;
   Cinfo->src = &Source.Pub;
 }
 
@@ -109,6 +126,20 @@ bool JpegReadSize(int Fd, int *Width, int *Height, int *Code) {
   *Height = static_cast<int>(Cinfo.image_height);
   jpeg_destroy_decompress(&Cinfo);
   return true;
+}
+
+int OpenRegularFile(const QString &FileName) {
+  const int Fd = open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    return -1;
+  }
+  struct stat Status;
+  if (fstat(Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) {
+    close(Fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return Fd;
 }
 
 TFileHandle::~TFileHandle() {

@@ -3,8 +3,10 @@
 // libjpeg plumbing shared by the imaging units: the one error manager, a file source and the
 // header read.
 
+#include <QString>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
 // jerror.h after jpeglib.h: it needs its types.
@@ -26,13 +28,20 @@ jpeg_error_mgr *JpegErrorInit(TJpegError &Error);
 
 // Reads the file behind Fd in chunks of at most Capacity bytes and seeks over skipped segments.
 // Running out of data is an error, not the fake end-of-image libjpeg's own sources insert, so
-// a truncated file never decodes as made-up grey.
+// a truncated file never decodes as made-up grey. Reading or skipping more than Budget bytes is
+// an error too: it starts at JpegHeaderBudget, since libjpeg would otherwise hunt through a file
+// of any length for a marker; whoever goes on past the header lifts it.
 struct TJpegFileSource {
   jpeg_source_mgr Pub;
   int Fd;
   JOCTET *Buffer;
   std::size_t Capacity;
+  std::size_t Budget;
 };
+
+// Far beyond any real header, with its EXIF data and thumbnails.
+constexpr std::size_t JpegHeaderBudget = 16 * 1024 * 1024;
+constexpr std::size_t JpegNoBudget = SIZE_MAX;
 
 void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd, JOCTET *Buffer,
                         std::size_t Capacity);
@@ -40,6 +49,10 @@ void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd,
 // Width and height from the header of the JPEG file behind Fd, read from its current position.
 // False with libjpeg's message code in Code when the header is not readable.
 bool JpegReadSize(int Fd, int *Width, int *Height, int *Code);
+
+// Opens a photo for reading without blocking, and only if it is a regular file (a FIFO named
+// x.jpg would otherwise wait forever for a writer). The descriptor, or -1.
+int OpenRegularFile(const QString &FileName);
 
 // An open file descriptor, closed when it goes.
 class TFileHandle {

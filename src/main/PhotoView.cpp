@@ -58,11 +58,10 @@ void TPhotoView::SetViewSize(int VW, int VH) {
     QImage Resized(VW, VH, QImage::Format_RGB32);
     if (!Resized.isNull()) {
       Resized.fill(Qt::white);
-      QPainter Painter(&Resized);
-      Painter.drawImage(0, 0, FBitmap);
     }
     FBitmap = std::move(Resized);
     FDrawn.reset();
+    FWhite = true;
     update();
   }
   const qreal Ratio = devicePixelRatioF();
@@ -85,16 +84,29 @@ std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName,
                     Height};
 }
 
-bool TPhotoView::DrawPhoto(const QString &FileName) {
+TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName) {
   const std::optional<TFileStamp> Now = Stamp(FileName, FBitmap.width(), FBitmap.height());
   if (Now && FDrawn == Now) {
-    return false;
+    return TDrawOutcome::Complete;
   }
-  DrawImageFile(FileName, FBitmap, TPoint{0, 0}, TPoint{FBitmap.width(), 0},
-                TPoint{0, FBitmap.height()});
-  FDrawn = Now;
+  if (!FWhite) {
+    FBitmap.fill(Qt::white);
+  }
+  const TDrawOutcome Outcome = DrawImageFileChecked(
+      FileName, FBitmap, TPoint{0, 0}, TPoint{FBitmap.width(), 0}, TPoint{0, FBitmap.height()});
+  FWhite = false;
+  FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
   update();
-  return true;
+  return Outcome;
+}
+
+void TPhotoView::Blank() {
+  if (!FWhite) {
+    FBitmap.fill(Qt::white);
+    FWhite = true;
+    update();
+  }
+  FDrawn.reset();
 }
 
 QRect TPhotoView::FrameArea(const TSelectFrame &Frame) const {

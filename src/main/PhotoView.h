@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelGDI.h"
 #include "kelselectimage1.h"
 
 #include <QImage>
@@ -25,11 +26,14 @@ public:
   // The clean view bitmap: the photo as drawn, without the frame.
   const QImage &Bitmap() const { return FBitmap; }
 
-  // Sizes the bitmap and the control; the old content's top-left part stays, new area is white.
+  // Sizes the bitmap and the control; a new size starts white.
   void SetViewSize(int VW, int VH);
-  // Draws the photo file over the whole bitmap, unless the bitmap already holds this very file
-  // at this size (same path, size, modification time and inode). Answers whether it drew.
-  bool DrawPhoto(const QString &FileName);
+  // Draws the photo file onto a white bitmap, unless the bitmap already holds all of this very
+  // file at this size (same path, size, modification time and inode). Where a damaged file
+  // stops short the bitmap stays white, so no pixel of an earlier photo can remain.
+  TDrawOutcome DrawPhoto(const QString &FileName);
+  // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
+  void Blank();
 
   // The frame painted over the bitmap; none hides it.
   void ShowFrame(const std::optional<TSelectFrame> &Frame);
@@ -59,7 +63,9 @@ private:
   void Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShiftState Extra);
 
   QImage FBitmap;
+  // Set only after a complete draw: anything less is drawn again next time.
   std::optional<TFileStamp> FDrawn;
+  bool FWhite = false;
   std::optional<TSelectFrame> FFrame;
   const Tkelselectbmp *FDrawer = nullptr;
   TMouseHandler FOnMouseDown;

@@ -19,9 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -40,6 +42,8 @@ std::unique_ptr<Tkelselectbmp> Selector_;
 constexpr int TrackBarMax = 100;
 // Larger pictures than this are refused before anything is allocated.
 constexpr int MaxSide = 16384;
+// A header may claim 65500 x 65500 pixels in 161 bytes; a view that size would take gigabytes.
+constexpr long long MaxViewPixels = 100'000'000;
 
 void AddFoundFile(const QString &FileName, int Flag, bool &) {
   if (Flag == 0) {
@@ -244,6 +248,10 @@ void TForm_main::BuildControls() {
   Layout->addWidget(Panel1);
   Layout->addWidget(ScrollBox1, 1);
   Layout->addWidget(Panel2);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setSizeGripEnabled(false);
+  Layout->addWidget(StatusBar1);
 
   auto Handle = [this](void (TForm_main::*Handler)()) {
     return [this, Handler] { RunHandler([this, Handler] { (this->*Handler)(); }); };
@@ -280,7 +288,17 @@ void TForm_main::FormCreate() {
 }
 
 void TForm_main::ScanFolder() {
+  StatusBar1->clearMessage();
   FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
+  const int Unnamed = CountNonUtf8Names(Edit1->text(), QStringLiteral("*.jpg"));
+  // Shown even when the first photo fails, so the notice is set on the way out.
+  const auto Notice = qScopeGuard([this, Unnamed] {
+    if (Unnamed > 0) {
+      ShowStatus(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未列出；请把它们改名"
+                                "（例如 convmv -f gbk -t utf8 --notest *.jpg）")
+                     .arg(Unnamed));
+    }
+  });
   if (FileList_.isEmpty()) {
     CurIndex_ = -1;
     return;
@@ -329,8 +347,15 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   int W = PhotoWidth_;
   int H = PhotoHeight_;
   if (LoadedIndex_ != CurIndex_) {
+    // Notices are about the photo shown, so a new photo starts without one.
+    StatusBar1->clearMessage();
     TJPEGImage Jpeg;
-    Jpeg.LoadFromFile(FileName);
+    try {
+      Jpeg.LoadFromFile(FileName);
+    } catch (...) {
+      Image1->Blank();
+      throw;
+    }
     W = Jpeg.Width();
     H = Jpeg.Height();
     PhotoWidth_ = W;
@@ -342,9 +367,26 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   if (VW > MaxSide || VH > MaxSide) {
     throw EKelError(QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
   }
+  if (static_cast<long long>(VW) * VH > MaxViewPixels) {
+    throw EKelError(QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
+  }
   Image1->SetViewSize(VW, VH);
-  Image1->DrawPhoto(FileName);
+  if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
+    throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
+  }
+  const TDrawOutcome Outcome = Image1->DrawPhoto(FileName);
+  // A 0 x 0 view (zoom 0, an empty file) has nothing to draw.
+  if (Outcome == TDrawOutcome::Nothing && !Image1->Bitmap().isNull()) {
+    throw CannotOpenFile(FileName);
+  }
+  if (Outcome == TDrawOutcome::Partial) {
+    ShowStatus(QStringLiteral("照片已损坏，只显示了能读出的部分：%1").arg(FileName));
+  }
   Image1->ShowFrame(WithFrame ? std::optional<TSelectFrame>(Frame) : std::nullopt);
+}
+
+void TForm_main::ShowStatus(const QString &Text) {
+  StatusBar1->showMessage(Text);
 }
 
 void TForm_main::Button1Click() {
@@ -407,7 +449,9 @@ void TForm_main::Edit2Change() {
   ShowPhotoFrame(CurIndex_, F, true);
 }
 
-QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height) const {
+QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height,
+                            bool &AnyPhotoPixel) const {
+  AnyPhotoPixel = false;
   QImage Crop(Width, Height, QImage::Format_RGB888);
   if (Crop.isNull()) {
     throw EKelError(QStringLiteral("内存不足，不能创建 %1 × %2 的图片").arg(Width).arg(Height));
@@ -431,6 +475,7 @@ QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height) const 
         continue;
       }
       const QRgb Pixel = Source[SX];
+      AnyPhotoPixel = true;
       Target[3 * X] = static_cast<uchar>(qRed(Pixel));
       Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
       Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
@@ -439,12 +484,19 @@ QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height) const 
   return Crop;
 }
 
-QImage TForm_main::RenderCrop(TSelectFrame &F) {
+QImage TForm_main::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
   const int Width = OutputSide(Edit2);
   const int Height = OutputSide(Edit3);
   Selector_->GetFrame(F);
   ShowPhotoFrame(CurIndex_, F, false);
-  return CopyCrop(F, Width, Height);
+  return CopyCrop(F, Width, Height, AnyPhotoPixel);
+}
+
+void TForm_main::RefuseEmptyCrop(bool AnyPhotoPixel) const {
+  // Without a photo shown there is nothing to lose, and the crop is the white it always was.
+  if (!AnyPhotoPixel && CurIndex_ >= 0 && CurIndex_ < FileList_.size()) {
+    throw EKelError(QStringLiteral("取景框不在照片上，没有可保存的内容"));
+  }
 }
 
 void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
@@ -457,8 +509,10 @@ void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
 
 void TForm_main::Button2Click() {
   TSelectFrame F{};
-  const QImage Crop = RenderCrop(F);
+  bool AnyPhotoPixel = false;
+  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
   Image1->ShowFrame(F);
+  RefuseEmptyCrop(AnyPhotoPixel);
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
   BitmapToJpeg(Crop, Jpeg, Quality);
@@ -477,11 +531,13 @@ void TForm_main::Button3Click() {
   FLastSaveName = Name;
   Name = EnsureExt(Name, QStringLiteral(".jpg"));
   TSelectFrame F{};
-  const QImage Crop = RenderCrop(F);
+  bool AnyPhotoPixel = false;
+  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
   BitmapToJpeg(Crop, Jpeg, Quality);
   Image1->ShowFrame(F);
+  RefuseEmptyCrop(AnyPhotoPixel);
   WriteCrop(Jpeg, Name);
   InfoBox(QStringLiteral("保存完毕"));
 }

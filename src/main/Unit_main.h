@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
+class QStatusBar;
 
 namespace quadrel {
 
@@ -76,10 +77,15 @@ private:
   void FormClose();
   // Lists the folder in the folder box and shows its first photo, if it has one.
   void ScanFolder();
-  // The bitmap of the output size, copied from the clean view under the frame F.
-  QImage CopyCrop(const TSelectFrame &F, int Width, int Height) const;
+  // The bitmap of the output size, copied from the clean view under the frame F;
+  // AnyPhotoPixel tells whether any of it came from the view.
+  QImage CopyCrop(const TSelectFrame &F, int Width, int Height, bool &AnyPhotoPixel) const;
   // Steps shared by both save commands: sizes, frame, render without frame, copy.
-  QImage RenderCrop(TSelectFrame &F);
+  QImage RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel);
+  // A crop with no pixel of the shown photo would replace a photo with white.
+  void RefuseEmptyCrop(bool AnyPhotoPixel) const;
+  // The one-line notice at the bottom, for what must not stop the user with a box.
+  void ShowStatus(const QString &Text);
   void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
 
   TMainDialogs FDialogs;
@@ -112,6 +118,7 @@ private:
   QPushButton *Button3 = nullptr;
   THyperLabel *HyperLabel1 = nullptr;
   THyperLabel *HyperLabel2 = nullptr;
+  QStatusBar *StatusBar1 = nullptr;
 };
 
 } // namespace quadrel

@@ -3,6 +3,9 @@
 #include "kelstr.h"
 
 #include <QDirIterator>
+#include <QFile>
+#include <dirent.h>
+#include <memory>
 
 namespace quadrel {
 namespace {
@@ -13,17 +16,29 @@ QString Extension(const QString &Name) {
   return Dot < 0 ? QString() : Name.mid(Dot);
 }
 
+// Regular files only: a FIFO or a device named x.jpg would block whoever opens it. A symlink
+// counts as its target; a dangling one is listed and fails when it is opened.
+bool IsListable(const QFileInfo &Entry) {
+  return Entry.isFile() || (Entry.isSymLink() && !Entry.exists());
+}
+
+bool MaskTakes(const QString &LowerMask, const QString &Name) {
+  const QString Ext = AsciiLower(Extension(Name));
+  return (!Ext.isEmpty() && LowerMask.contains(Ext)) || LowerMask.contains(QStringLiteral("*.*"));
+}
+
 bool Accepted(const QFileInfo &Entry, const QString &LowerMask) {
-  if (IsDirectory(Entry)) {
+  if (IsDirectory(Entry) || !IsListable(Entry)) {
     return false;
   }
-  const QString Ext = AsciiLower(Extension(Entry.fileName()));
-  return (!Ext.isEmpty() && LowerMask.contains(Ext)) || LowerMask.contains(QStringLiteral("*.*"));
+  return MaskTakes(LowerMask, Entry.fileName());
 }
 
 } // namespace
 
-bool IsDirectory(const QFileInfo &SearchRec) { return SearchRec.isDir(); }
+bool IsDirectory(const QFileInfo &SearchRec) {
+  return SearchRec.isDir();
+}
 
 int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc) {
   if (Folder.isEmpty()) {
@@ -52,6 +67,28 @@ int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc) {
       }
     }
   } catch (...) {
+  }
+  return Count;
+}
+
+int CountNonUtf8Names(const QString &Folder, const QString &Mask) {
+  if (Folder.isEmpty()) {
+    return 0;
+  }
+  const std::unique_ptr<DIR, int (*)(DIR *)> Dir(opendir(QFile::encodeName(Folder).constData()),
+                                                 closedir);
+  if (!Dir) {
+    return 0;
+  }
+  const QString LowerMask = AsciiLower(Mask);
+  int Count = 0;
+  while (const dirent *Entry = readdir(Dir.get())) {
+    const QByteArray Raw(Entry->d_name);
+    const QString Name = QString::fromUtf8(Raw);
+    // Invalid UTF-8 decodes to replacement characters and does not come back as the same bytes.
+    if (Name.toUtf8() != Raw && MaskTakes(LowerMask, Name) && Entry->d_type != DT_DIR) {
+      ++Count;
+    }
   }
   return Count;
 }

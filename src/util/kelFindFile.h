@@ -14,4 +14,8 @@ int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc);
 
 bool IsDirectory(const QFileInfo &SearchRec);
 
+// How many entries of Folder that the mask would take are left out of FindFiles because their
+// names are not UTF-8 (GBK or Latin-1 names from other systems): no QString can name them.
+int CountNonUtf8Names(const QString &Folder, const QString &Mask);
+
 } // namespace quadrel

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quadrel {
 namespace {
@@ -20,8 +21,8 @@ QImage Blank(int Width, int Height, QImage::Format Format) {
   return Target;
 }
 
-void Draw(const QString &FileName, QImage &Target) {
-  DrawImageFile(FileName, Target, {0, 0}, {Target.width(), 0}, {0, Target.height()});
+TDrawOutcome Draw(const QString &FileName, QImage &Target) {
+  return DrawImageFileChecked(FileName, Target, {0, 0}, {Target.width(), 0}, {0, Target.height()});
 }
 
 ::testing::AssertionResult Near(QColor Expected, QColor Actual, int Tolerance) {
@@ -96,7 +97,7 @@ TEST_F(DrawImageFileTest, EveryKindInEveryTargetFormatAndSize) {
         SCOPED_TRACE(testing::Message() << test::KindName(Kind) << " format " << Format << " "
                                         << Size.width() << "x" << Size.height());
         QImage Target = Blank(Size.width(), Size.height(), Format);
-        Draw(Path, Target);
+        EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Complete);
         EXPECT_EQ(Target.format(), Format);
         if (Format == QImage::Format_Grayscale8) {
           // Grey is whatever Qt's conversion makes of the colour picture.
@@ -185,16 +186,44 @@ TEST_F(DrawImageFileTest, UnreadableFilesLeaveTheTargetAlone) {
     const QString Path = Write(QString::fromLatin1(Case.Name), Case.Data);
     for (const QImage::Format Format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
       QImage Target = Before.convertToFormat(Format);
-      Draw(Path, Target);
+      EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Nothing) << Case.Name;
       EXPECT_EQ(Target, Before.convertToFormat(Format)) << Case.Name;
       // A turned parallelogram takes the QPainter route.
-      DrawImageFile(Path, Target, {20, 0}, {40, 15}, {0, 15});
+      EXPECT_EQ(DrawImageFileChecked(Path, Target, {20, 0}, {40, 15}, {0, 15}),
+                TDrawOutcome::Nothing)
+          << Case.Name << " turned";
       EXPECT_EQ(Target, Before.convertToFormat(Format)) << Case.Name << " turned";
     }
   }
   QImage Target = Before;
-  Draw(Folder.filePath(QStringLiteral("missing.jpg")), Target);
+  EXPECT_EQ(Draw(Folder.filePath(QStringLiteral("missing.jpg")), Target), TDrawOutcome::Nothing);
   EXPECT_EQ(Target, Before);
+}
+
+TEST_F(DrawImageFileTest, OnlyRegularFilesAreOpened) {
+  // A FIFO would block the open and the read for as long as nobody writes to it.
+  const QString Fifo = Folder.filePath(QStringLiteral("fifo.jpg"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+  const QString Device = Folder.filePath(QStringLiteral("device.jpg"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Device));
+  for (const QString &Path : {Fifo, Device, Folder.path()}) {
+    QImage Target = Blank(8, 8, QImage::Format_RGB32);
+    EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Nothing) << Path.toStdString();
+    EXPECT_EQ(Target, Blank(8, 8, QImage::Format_RGB32));
+  }
+}
+
+TEST_F(DrawImageFileTest, AHeaderIsNotSoughtBeyondItsBound) {
+  // libjpeg skips anything between markers, so it would hunt through gigabytes of zeros to
+  // find the header that follows them.
+  const QByteArray Jpeg = test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline);
+  const QString Path =
+      Write(QStringLiteral("zeros.jpg"), Jpeg.left(2) + QByteArray(20 << 20, '\0') + Jpeg.mid(2));
+  for (const QSize Size : {QSize(64, 48), QSize(128, 96)}) {
+    QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+    EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Nothing);
+    EXPECT_EQ(Target, Blank(Size.width(), Size.height(), QImage::Format_RGB32));
+  }
 }
 
 TEST_F(DrawImageFileTest, TruncatedScanDrawsTheRowsThatDecoded) {
@@ -216,9 +245,9 @@ TEST_F(DrawImageFileTest, TruncatedScanDrawsTheRowsThatDecoded) {
     const QString Path = Write(QStringLiteral("truncated-in-scan.jpg"), Data);
     for (const QSize Size : {QSize(64, 64), QSize(30, 30)}) {
       QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
-      Draw(Path, Target);
+      EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Partial) << Size.width();
       QImage Complete = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
-      Draw(WholePath, Complete);
+      EXPECT_EQ(Draw(WholePath, Complete), TDrawOutcome::Complete) << Size.width();
       EXPECT_EQ(Target.copy(0, 0, Size.width(), 2), Complete.copy(0, 0, Size.width(), 2))
           << Size.width();
       EXPECT_EQ(Target.pixel(1, Size.height() - 1), Untouched) << Size.width();
@@ -283,7 +312,7 @@ TEST_F(DrawImageFileTest, OtherImageFormatsAndChinesePaths) {
                              test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline));
   for (const QString &Path : {Png, Jpeg}) {
     QImage Target = Blank(20, 15, QImage::Format_RGB32);
-    Draw(Path, Target);
+    EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Complete);
     ExpectQuadrants(Target, TJpegKind::Baseline);
   }
 }

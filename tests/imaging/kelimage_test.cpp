@@ -304,6 +304,13 @@ TEST_F(JpegImageTest, ErrorMessages) {
   const QString UnderAFile = Path(QStringLiteral("file/out.jpg"));
   const QString NoFolder = Path(QStringLiteral("no/such/folder/out.jpg"));
   const QString AFolder = Folder.path();
+  const QString Fifo = Path(QStringLiteral("fifo.jpg"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+  // libjpeg skips anything between markers, so it would hunt through gigabytes of zeros to
+  // find the header that follows them.
+  const QString Zeros = Path(QStringLiteral("zeros.jpg"));
+  const QByteArray Jpeg = test::EncodeJpeg(Picture(8, 8), test::TJpegKind::Baseline);
+  ASSERT_TRUE(test::WriteFile(Zeros, Jpeg.left(2) + QByteArray(20 << 20, '\0') + Jpeg.mid(2)));
   const QImage Bitmap = Picture(8, 8);
   const auto Load = [](const QString &File) { return [File] { TJPEGImage().LoadFromFile(File); }; };
   const auto SaveTo = [&](const QString &File) {
@@ -320,6 +327,9 @@ TEST_F(JpegImageTest, ErrorMessages) {
   } Cases[] = {
       {"missing", Load(Missing), QStringLiteral("不能打开文件 ") + Missing},
       {"folder", Load(AFolder), QStringLiteral("不能打开文件 ") + AFolder},
+      {"fifo", Load(Fifo), QStringLiteral("不能打开文件 ") + Fifo},
+      {"zeros after the start marker", Load(Zeros),
+       QStringLiteral("JPEG error #%1").arg(JERR_INPUT_EOF)},
       {"garbage", Load(Garbage), QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI)},
       {"truncated", Load(Broken), QStringLiteral("JPEG error #%1").arg(JERR_INPUT_EOF)},
       {"parent is a file", SaveTo(UnderAFile), QStringLiteral("不能创建文件 ") + UnderAFile},
@@ -329,7 +339,8 @@ TEST_F(JpegImageTest, ErrorMessages) {
   for (const auto &Case : Cases) {
     EXPECT_EQ(ErrorOf(Case.Action), Case.Message) << Case.What;
   }
-  EXPECT_EQ(Entries(), QStringList({QStringLiteral("file"), QStringLiteral("garbage.jpg")}))
+  EXPECT_EQ(Entries(), QStringList({QStringLiteral("file"), QStringLiteral("garbage.jpg"),
+                                    QStringLiteral("zeros.jpg")}))
       << "no temporary file left behind";
 }
 

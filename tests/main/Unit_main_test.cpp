@@ -1,160 +1,19 @@
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
+#include "MainWindowFixture.h"
 #include "PhotoView.h"
 #include "Unit1.h"
-#include "Unit_main.h"
-#include "kelimage.h"
 #include "kelvideo.h"
-#include "kelwindows.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QSlider>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <memory>
-#include <vector>
 
 using namespace quadrel;
+using namespace quadrel::test;
 
 namespace {
-
-struct TBox {
-  TBoxKind Kind;
-  QString Caption;
-  QString Text;
-};
-
-// A photo-like picture: colour ramps with a few sharp edges, so that crops can be told apart.
-QImage Pattern(int Width, int Height) {
-  QImage Image(Width, Height, QImage::Format_RGB32);
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) {
-      const int R = (X * 255) / std::max(1, Width - 1);
-      const int G = (Y * 255) / std::max(1, Height - 1);
-      const int B = ((X / 40 + Y / 40) % 2) ? 200 : 40;
-      Image.setPixel(X, Y, qRgb(R, G, B));
-    }
-  }
-  return Image;
-}
-
-void WriteJpeg(const QString &FileName, const QImage &Image, int Quality = 100) {
-  TJPEGImage Jpeg;
-  ASSERT_TRUE(BitmapToJpeg(Image, Jpeg, Quality));
-  Jpeg.SaveToFile(FileName);
-}
-
-QImage ReadJpeg(const QString &FileName) {
-  QImage Image(FileName, "JPG");
-  return Image.convertToFormat(QImage::Format_RGB32);
-}
-
-// Mean absolute difference per channel between two equally sized pictures.
-double MeanDifference(const QImage &A, const QImage &B) {
-  EXPECT_EQ(A.size(), B.size());
-  double Sum = 0;
-  for (int Y = 0; Y < A.height(); ++Y) {
-    for (int X = 0; X < A.width(); ++X) {
-      const QRgb P = A.pixel(X, Y), Q = B.pixel(X, Y);
-      Sum += std::abs(qRed(P) - qRed(Q)) + std::abs(qGreen(P) - qGreen(Q)) +
-             std::abs(qBlue(P) - qBlue(Q));
-    }
-  }
-  return Sum / (3.0 * A.width() * A.height());
-}
-
-class MainWindow : public testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_TRUE(Photos.isValid());
-    ASSERT_TRUE(Other.isValid());
-    FPrevious = SetMessageBox([this](TBoxKind Kind, const QString &Caption, const QString &Text) {
-      Boxes.push_back({Kind, Caption, Text});
-    });
-  }
-  void TearDown() override {
-    Form.reset();
-    SetMessageBox(FPrevious);
-  }
-
-  QString PhotoPath(const QString &Name) const { return Photos.filePath(Name); }
-
-  void Start(const QString &Folder) {
-    TMainDialogs Dialogs;
-    Dialogs.SelectFolder = [this](QString &Dir) {
-      if (ChosenFolder.isEmpty()) {
-        return false;
-      }
-      Dir = ChosenFolder;
-      return true;
-    };
-    Dialogs.SaveName = [this](QString &FileName) {
-      OfferedSaveName = FileName;
-      if (SaveName.isEmpty()) {
-        return false;
-      }
-      FileName = SaveName;
-      return true;
-    };
-    Form = std::make_unique<TForm_main>(Dialogs, Folder);
-  }
-
-  template <class T> T *Control(const char *Name) const {
-    T *Found = Form->findChild<T *>(QLatin1String(Name));
-    EXPECT_NE(Found, nullptr) << Name;
-    return Found;
-  }
-  TPhotoView *View() const { return Control<TPhotoView>("Image1"); }
-  QLineEdit *Edit(const char *Name) const { return Control<QLineEdit>(Name); }
-  QSlider *TrackBar() const { return Control<QSlider>("TrackBar1"); }
-  TDecimalSpinEdit *Spin() const { return Control<TDecimalSpinEdit>("sDecimalSpinEdit1"); }
-  void Click(const char *Name) const { Control<QPushButton>(Name)->click(); }
-
-  TSelectFrame Frame() const {
-    TSelectFrame F{};
-    TForm_main::Selector().GetFrame(F);
-    return F;
-  }
-
-  void Mouse(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
-    QMouseEvent Event(Type, QPointF(At), View()->mapToGlobal(QPointF(At)), Button, Buttons,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(View(), &Event);
-  }
-  void Drag(QPoint From, QPoint To) {
-    Mouse(QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
-    Mouse(QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
-    Mouse(QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
-  }
-
-  QStringList ErrorTexts() const {
-    QStringList Texts;
-    for (const TBox &Box : Boxes) {
-      if (Box.Kind == TBoxKind::Error) {
-        Texts << Box.Text;
-      }
-    }
-    return Texts;
-  }
-
-  QTemporaryDir Photos;
-  QTemporaryDir Other;
-  std::unique_ptr<TForm_main> Form;
-  std::vector<TBox> Boxes;
-  QString ChosenFolder;
-  QString SaveName;
-  QString OfferedSaveName;
-
-private:
-  TMessageBoxFn FPrevious;
-};
 
 TEST_F(MainWindow, StartsEmptyInAFolderWithoutPhotos) {
   QFile(PhotoPath("notes.txt")).open(QIODevice::WriteOnly);
