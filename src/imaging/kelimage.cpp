@@ -3,16 +3,10 @@
 #include "kelerror.h"
 #include "keljpeg.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quadrel {
 
@@ -115,77 +109,6 @@ bool Encode(TEncodeJob *Job) {
   return true;
 }
 
-bool WriteAll(int Fd, const char *Data, qsizetype Size) {
-  while (Size > 0) {
-    const ssize_t Count = write(Fd, Data, static_cast<std::size_t>(Size));
-    if (Count < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    Data += Count;
-    Size -= Count;
-  }
-  return true;
-}
-
-void SyncFolder(const QByteArray &Folder) {
-  const int Fd = open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Fd >= 0) {
-    fsync(Fd);
-    close(Fd);
-  }
-}
-
-// Replaces FileName whole or not at all: a crash or a full disk mid-write must not leave a
-// half-written photo behind. The temporary file is created with 0666 so that the umask gives a
-// new file its usual bits; an existing target passes on its own.
-void WriteFileAtomically(const QString &FileName, const QByteArray &Data) {
-  QString Target = FileName;
-  if (QFileInfo(FileName).isSymLink()) {
-    const QString Resolved = QFileInfo(FileName).canonicalFilePath();
-    if (!Resolved.isEmpty()) {
-      Target = Resolved;
-    }
-  }
-  const QFileInfo Info(Target);
-  const QByteArray TargetPath = QFile::encodeName(Target);
-  struct stat Existing;
-  const bool Exists = stat(TargetPath.constData(), &Existing) == 0;
-  if (Exists && !S_ISREG(Existing.st_mode)) {
-    throw CannotCreateFile(FileName);
-  }
-
-  QByteArray TempPath;
-  int Fd = -1;
-  for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt) {
-    TempPath =
-        QFile::encodeName(Info.absolutePath() + QStringLiteral("/.%1.%2.tmp")
-                                                    .arg(Info.fileName())
-                                                    .arg(QRandomGenerator::global()->generate(), 8,
-                                                         16, QLatin1Char('0')));
-    Fd = open(TempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Fd < 0 && errno != EEXIST) {
-      break;
-    }
-  }
-  if (Fd < 0) {
-    throw CannotCreateFile(FileName);
-  }
-  bool Written = WriteAll(Fd, Data.constData(), Data.size());
-  if (Written && Exists) {
-    Written = fchmod(Fd, Existing.st_mode & 07777) == 0;
-  }
-  Written = Written && fsync(Fd) == 0;
-  Written = close(Fd) == 0 && Written;
-  if (!Written || rename(TempPath.constData(), TargetPath.constData()) != 0) {
-    unlink(TempPath.constData());
-    throw CannotCreateFile(FileName);
-  }
-  SyncFolder(QFile::encodeName(Info.absolutePath()));
-}
-
 } // namespace
 
 TJPEGImage::TJPEGImage() = default;
@@ -201,7 +124,7 @@ void TJPEGImage::SetCompressionQuality(int Quality) {
   FQuality = std::clamp(Quality, 1, 100);
 }
 
-void TJPEGImage::SaveToFile(const QString &FileName) {
+TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn) {
   if (FData.isEmpty()) {
     if (FBitmap.isNull() || FBitmap.width() == 0 || FBitmap.height() == 0) {
       throw EKelError(QStringLiteral("没有可保存的图像"));
@@ -225,7 +148,7 @@ void TJPEGImage::SaveToFile(const QString &FileName) {
     }
     FData = QByteArray(reinterpret_cast<const char *>(Out.Bytes), static_cast<qsizetype>(Out.Size));
   }
-  WriteFileAtomically(FileName, FData);
+  return ReplaceFile(FileName, FData, KeepOriginalIn);
 }
 
 void TJPEGImage::LoadFromFile(const QString &FileName) {

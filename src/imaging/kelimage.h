@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelSafeWrite.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -18,7 +20,8 @@ public:
   int CompressionQuality() const { return FQuality; }
 
   // Writes the picture as baseline JPEG, atomically: the target is replaced whole or not at all.
-  void SaveToFile(const QString &FileName);
+  // With a trash, a file that is replaced is kept there first.
+  TReplaceReport SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn = nullptr);
   // Reads only the header, for the size; an empty file gives 0 x 0.
   void LoadFromFile(const QString &FileName);
 

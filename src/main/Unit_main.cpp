@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -227,6 +228,11 @@ void TForm_main::BuildControls() {
                       QStringLiteral("保存（覆盖原来文件）"), 700, 42, 90, 28);
   Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为"),
                       800, 42, 90, 28);
+  Button8 =
+      NewButton(Panel2, "Button8", QStringLiteral("撤销"),
+                QStringLiteral("撤销上一次保存，从回收站取回原照片 (Ctrl+Z)"), 800, 78, 90, 28);
+  Button8->setShortcut(QKeySequence::Undo);
+  Button8->setEnabled(false);
 
   HyperLabel1 = Place(new THyperLabel(Panel2), "HyperLabel1", 41, 88, 96, 16);
   HyperLabel1->setText(QStringLiteral("了解定做软件"));
@@ -262,6 +268,7 @@ void TForm_main::BuildControls() {
   connect(Button4, &QPushButton::clicked, this, Handle(&TForm_main::Button4Click));
   connect(Button5, &QPushButton::clicked, this, Handle(&TForm_main::Button5Click));
   connect(Button6, &QPushButton::clicked, this, Handle(&TForm_main::Button6Click));
+  connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
   connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
@@ -500,11 +507,37 @@ void TForm_main::RefuseEmptyCrop(bool AnyPhotoPixel) const {
 }
 
 void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
-  Jpeg.SaveToFile(FileName);
+  const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
   // A file that was the current photo now holds the crop: the next render reads its new size.
   if (CurIndex_ >= 0 && QFileInfo(FileName) == QFileInfo(FileList_[CurIndex_])) {
     LoadedIndex_ = -2;
   }
+  if (Report.Replaced) {
+    FHistory.Add(Report);
+    UpdateUndoButton();
+    ShowStatus(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
+                               : QStringLiteral("没有可用的回收站，原照片没有保留"));
+  }
+}
+
+void TForm_main::UpdateUndoButton() {
+  Button8->setEnabled(!FHistory.IsEmpty());
+}
+
+void TForm_main::Button8Click() {
+  // Whatever happens, the button says whether anything is left to take back.
+  const auto Update = qScopeGuard([this] { UpdateUndoButton(); });
+  const QString Restored = FHistory.UndoLast();
+  const QFileInfo Photo(Restored);
+  for (int Index = 0; Index < FileList_.size(); ++Index) {
+    if (QFileInfo(FileList_[Index]) == Photo) {
+      CurIndex_ = Index;
+      LoadedIndex_ = -2;
+      ShowPhoto(CurIndex_);
+      break;
+    }
+  }
+  ShowStatus(QStringLiteral("已恢复原照片：%1").arg(Restored));
 }
 
 void TForm_main::Button2Click() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Unit1.h"
+#include "kelSaveHistory.h"
+#include "kelTrash.h"
 #include "kelselectimage1.h"
 
 #include <QStringList>
@@ -62,6 +64,7 @@ public:
   void Button4Click();
   void Button5Click();
   void Button6Click();
+  void Button8Click();
   void Edit2Change();
   void TrackBar1Change();
   void sDecimalSpinEdit1Change();
@@ -87,10 +90,13 @@ private:
   // The one-line notice at the bottom, for what must not stop the user with a box.
   void ShowStatus(const QString &Text);
   void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
+  void UpdateUndoButton();
 
   TMainDialogs FDialogs;
   QString FProgramFolder;
   QString FLastSaveName;
+  TTrash FTrash = TTrash::ForUser();
+  TSaveHistory FHistory;
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;
@@ -116,6 +122,7 @@ private:
   QPushButton *Button5 = nullptr;
   QPushButton *Button2 = nullptr;
   QPushButton *Button3 = nullptr;
+  QPushButton *Button8 = nullptr;
   THyperLabel *HyperLabel1 = nullptr;
   THyperLabel *HyperLabel2 = nullptr;
   QStatusBar *StatusBar1 = nullptr;

@@ -1,0 +1,94 @@
+#include "kelFileIo.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quadrel {
+
+bool WriteAll(int Fd, const QByteArray &Data) {
+  const char *Next = Data.constData();
+  qsizetype Left = Data.size();
+  while (Left > 0) {
+    const ssize_t Count = write(Fd, Next, static_cast<std::size_t>(Left));
+    if (Count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    Next += Count;
+    Left -= Count;
+  }
+  return true;
+}
+
+std::optional<QByteArray> ReadAll(int Fd) {
+  if (lseek(Fd, 0, SEEK_SET) != 0) {
+    return std::nullopt;
+  }
+  QByteArray Data;
+  char Buffer[65536];
+  for (;;) {
+    const ssize_t Count = read(Fd, Buffer, sizeof Buffer);
+    if (Count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return std::nullopt;
+    }
+    if (Count == 0) {
+      return Data;
+    }
+    Data.append(Buffer, Count);
+  }
+}
+
+std::optional<QByteArray> ReadFile(const QString &Path) {
+  const int Fd = open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    return std::nullopt;
+  }
+  struct stat Status;
+  std::optional<QByteArray> Data;
+  if (fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode)) {
+    Data = ReadAll(Fd);
+  }
+  close(Fd);
+  return Data;
+}
+
+bool CopyFile(const QString &From, const QString &To) {
+  const std::optional<QByteArray> Data = ReadFile(From);
+  if (!Data) {
+    return false;
+  }
+  const QByteArray Target = QFile::encodeName(To);
+  const int Fd = open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (Fd < 0) {
+    return false;
+  }
+  const bool Written = WriteAll(Fd, *Data) && fsync(Fd) == 0;
+  if (close(Fd) != 0 || !Written) {
+    unlink(Target.constData());
+    return false;
+  }
+  return true;
+}
+
+bool OverwriteInPlace(int Fd, const QByteArray &Data) {
+  return lseek(Fd, 0, SEEK_SET) == 0 && WriteAll(Fd, Data) && ftruncate(Fd, Data.size()) == 0 &&
+         fsync(Fd) == 0;
+}
+
+void SyncFolder(const QString &Folder) {
+  const int Fd = open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Fd >= 0) {
+    fsync(Fd);
+    close(Fd);
+  }
+}
+
+} // namespace quadrel

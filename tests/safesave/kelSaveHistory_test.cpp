@@ -1,0 +1,101 @@
+#include "SafeSaveSupport.h"
+#include "kelSaveHistory.h"
+#include "kelerror.h"
+
+#include <QTemporaryDir>
+
+namespace quadrel {
+namespace {
+
+using namespace test;
+
+class SaveHistoryTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Folder.isValid());
+    ASSERT_TRUE(TrashHome.isValid());
+    Put(Photo, "original");
+  }
+  void Save(const QByteArray &Data) { History.Add(ReplaceFile(Photo, Data, &Trash)); }
+  QString UndoError() {
+    try {
+      History.UndoLast();
+    } catch (const EKelError &Error) {
+      return Error.Message();
+    }
+    return {};
+  }
+  QStringList TrashFiles() const { return Entries(TrashHome.filePath(QStringLiteral("files"))); }
+  QStringList TrashInfo() const { return Entries(TrashHome.filePath(QStringLiteral("info"))); }
+
+  QTemporaryDir Folder;
+  QTemporaryDir TrashHome;
+  TTrash Trash{TrashHome.path()};
+  TSaveHistory History;
+  const QString Photo = Folder.filePath(QStringLiteral("p.jpg"));
+};
+
+TEST_F(SaveHistoryTest, UndoGivesTheOriginalBackAndEmptiesTheTrash) {
+  const ino_t Inode = StatOf(Photo).st_ino;
+  Save("crop");
+  ASSERT_FALSE(History.IsEmpty());
+  EXPECT_EQ(History.UndoLast(), Photo);
+  EXPECT_EQ(Bytes(Photo), "original");
+  EXPECT_EQ(StatOf(Photo).st_ino, Inode) << "the very file comes back";
+  EXPECT_TRUE(TrashFiles().isEmpty());
+  EXPECT_TRUE(TrashInfo().isEmpty());
+  EXPECT_TRUE(History.IsEmpty());
+  EXPECT_EQ(Entries(Folder.path()), QStringList({"p.jpg"}));
+}
+
+TEST_F(SaveHistoryTest, TwoSavesTwoUndos) {
+  for (const bool Linked : {false, true}) {
+    SCOPED_TRACE(Linked ? "written in place" : "replaced by rename");
+    const QString Other = Folder.filePath(QStringLiteral("other name.jpg"));
+    if (Linked) {
+      Put(Photo, "original");
+      ASSERT_EQ(link(QFile::encodeName(Photo).constData(), QFile::encodeName(Other).constData()),
+                0);
+    }
+    Save("first crop");
+    Save("second crop");
+    History.UndoLast();
+    EXPECT_EQ(Bytes(Photo), "first crop");
+    History.UndoLast();
+    EXPECT_EQ(Bytes(Photo), "original");
+    if (Linked) {
+      EXPECT_EQ(Bytes(Other), "original") << "the other name follows";
+      QFile::remove(Other);
+    }
+    EXPECT_TRUE(History.IsEmpty());
+    EXPECT_TRUE(TrashFiles().isEmpty());
+  }
+}
+
+TEST_F(SaveHistoryTest, UndoThatCannotBeDoneChangesNothing) {
+  Save("first crop");
+  Save("crop");
+  Put(Photo, "changed by someone else");
+  EXPECT_EQ(UndoError(), QStringLiteral("不能撤销：%1 在保存之后又被改动过").arg(Photo));
+  EXPECT_EQ(Bytes(Photo), "changed by someone else");
+  EXPECT_EQ(TrashFiles().size(), 2) << "the trash keeps both originals";
+
+  // The refused save is forgotten; the one before is next, and its trash entry is gone.
+  Put(Photo, "first crop");
+  for (const QString &Kept : TrashFiles()) {
+    QFile::remove(TrashHome.filePath(QStringLiteral("files/") + Kept));
+  }
+  EXPECT_EQ(UndoError(), QStringLiteral("不能撤销：回收站里已没有 %1 的原照片").arg(Photo));
+  EXPECT_EQ(Bytes(Photo), "first crop");
+  EXPECT_TRUE(History.IsEmpty());
+  EXPECT_EQ(UndoError(), QStringLiteral("没有可以撤销的保存"));
+}
+
+TEST_F(SaveHistoryTest, SavesWithoutAKeptOriginalAreNotUndone) {
+  History.Add(ReplaceFile(Photo, "crop", nullptr));
+  History.Add(ReplaceFile(Folder.filePath(QStringLiteral("new.jpg")), "new", &Trash));
+  EXPECT_TRUE(History.IsEmpty());
+}
+
+} // namespace
+} // namespace quadrel
