@@ -68,6 +68,7 @@ struct TEncodeJob {
   int Quality;
   bool Grayscale;
   bool Progressive;
+  int Dpi;
   TEncodedBuffer *Out;
   int Code;
 };
@@ -99,6 +100,11 @@ bool Encode(TEncodeJob *Job) {
   if (Job->Progressive) {
     jpeg_simple_progression(&Cinfo);
   }
+  if (Job->Dpi > 0) {
+    Cinfo.density_unit = 1;
+    Cinfo.X_density = static_cast<UINT16>(Job->Dpi);
+    Cinfo.Y_density = static_cast<UINT16>(Job->Dpi);
+  }
   jpeg_start_compress(&Cinfo, TRUE);
   while (Cinfo.next_scanline < Cinfo.image_height) {
     auto Row = const_cast<JSAMPROW>(Job->Rows + Job->BytesPerLine * Cinfo.next_scanline);
@@ -120,6 +126,11 @@ void TJPEGImage::Assign(const QImage &Bitmap) {
   FHeight = Bitmap.height();
 }
 
+void TJPEGImage::SetDensity(int Dpi) {
+  FDpi = std::clamp(Dpi, 0, 65535);
+  FData.clear();
+}
+
 void TJPEGImage::SetCompressionQuality(int Quality) {
   FQuality = std::clamp(Quality, 1, 100);
 }
@@ -134,15 +145,8 @@ TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *Kee
       throw JpegError(JERR_OUT_OF_MEMORY);
     }
     TEncodedBuffer Out;
-    TEncodeJob Job{Rgb.constBits(),
-                   Rgb.bytesPerLine(),
-                   Rgb.width(),
-                   Rgb.height(),
-                   FQuality,
-                   FGrayscale,
-                   FProgressive,
-                   &Out,
-                   0};
+    TEncodeJob Job{Rgb.constBits(), Rgb.bytesPerLine(), Rgb.width(), Rgb.height(), FQuality,
+                   FGrayscale,      FProgressive,       FDpi,        &Out,         0};
     if (!Encode(&Job)) {
       throw JpegError(Job.Code);
     }

@@ -18,6 +18,9 @@ public:
   // Clamped to 1..100.
   void SetCompressionQuality(int Quality);
   int CompressionQuality() const { return FQuality; }
+  // Dots per inch for the JFIF header, so that a print shop prints a preset at its size; 0
+  // leaves the header without a unit (density 1 x 1).
+  void SetDensity(int Dpi);
 
   // Writes the picture as baseline JPEG, atomically: the target is replaced whole or not at all.
   // With a trash, a file that is replaced is kept there first.
@@ -34,6 +37,7 @@ private:
   int FQuality = 90;
   bool FGrayscale = false;
   bool FProgressive = false;
+  int FDpi = 0;
   int FWidth = 0;
   int FHeight = 0;
 };

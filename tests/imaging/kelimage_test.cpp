@@ -164,6 +164,22 @@ TEST_F(JpegImageTest, WritesBaselineJfifWithStandardTables) {
   EXPECT_EQ(File.count("\xFF\xDA"), 1) << "one scan in the whole file";
 }
 
+TEST_F(JpegImageTest, ADensityIsWrittenInDotsPerInchAndNothingElseChanges) {
+  const QString Plain = Save(Picture(32, 24), 90);
+  TJPEGImage Jpeg;
+  Jpeg.Assign(Picture(32, 24));
+  Jpeg.SetCompressionQuality(90);
+  Jpeg.SetDensity(350);
+  const QString Dense = Path(QStringLiteral("dense.jpg"));
+  Jpeg.SaveToFile(Dense);
+  const QByteArray Expected = ReadAll(Plain).replace(
+      2, 18, QByteArray("\xFF\xE0\x00\x10JFIF\0\x01\x01\x01\x01\x5E\x01\x5E", 18));
+  EXPECT_EQ(ReadAll(Dense), Expected) << "unit 1, 350 x 350, every other byte as before";
+  Jpeg.SetDensity(0);
+  Jpeg.SaveToFile(Dense);
+  EXPECT_EQ(ReadAll(Dense), ReadAll(Plain));
+}
+
 TEST_F(JpegImageTest, QualityIsClampedAndDecidesTheTables) {
   const struct {
     int Given;
