@@ -1,0 +1,431 @@
+#include "kelViewCache.h"
+
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace quadrel {
+namespace {
+
+constexpr int NotWanted = INT_MAX;
+constexpr std::size_t MaxSpares = 2;
+// Enough samples to ride over one pause or one odd photo.
+constexpr std::size_t Samples = 5;
+
+TDrawOutcome DrawWholeView(const QString &FileName, QImage &View) {
+  return DrawImageFileChecked(FileName, View, TPoint{0, 0}, TPoint{View.width(), 0},
+                              TPoint{0, View.height()});
+}
+
+void Note(std::deque<double> &Recent, double Value) {
+  Recent.push_back(Value);
+  if (Recent.size() > Samples) {
+    Recent.pop_front();
+  }
+}
+
+double Median(const std::deque<double> &Recent) {
+  if (Recent.empty()) {
+    return 0;
+  }
+  std::vector<double> Sorted(Recent.begin(), Recent.end());
+  std::sort(Sorted.begin(), Sorted.end());
+  return Sorted[Sorted.size() / 2];
+}
+
+long long Nanoseconds(const timespec &Time) {
+  return static_cast<long long>(Time.tv_sec) * 1'000'000'000LL + Time.tv_nsec;
+}
+
+} // namespace
+
+int ViewWorkerCount(double DecodeMs, double StepMs, int Cores) {
+  const int Most = std::max(1, Cores - 1);
+  if (!(DecodeMs > 0) || !(StepMs > 0)) {
+    return 1;
+  }
+  const double Wanted = std::ceil(1.5 * DecodeMs / StepMs);
+  return Wanted >= Most ? Most : std::max(1, static_cast<int>(Wanted));
+}
+
+std::vector<int> NeighbourOrder(int Shown, int Count, int Step, int Ahead) {
+  std::vector<int> Order;
+  if (Count <= 1 || Shown < 0 || Shown >= Count) {
+    return Order;
+  }
+  const long long Direction = Step < 0 ? -1 : 1;
+  const auto Add = [&](long long Offset) {
+    const int At = static_cast<int>(((Shown + Offset) % Count + Count) % Count);
+    if (At != Shown && std::find(Order.begin(), Order.end(), At) == Order.end()) {
+      Order.push_back(At);
+    }
+  };
+  for (long long I = 1; I <= std::clamp(Ahead, 1, Count - 1); ++I) {
+    Add(I * Direction);
+  }
+  Add(-Direction);
+  return Order;
+}
+
+TViewCache::TViewCache(TViewCacheLimits Limits) : TViewCache(Limits, DrawWholeView) {}
+
+TViewCache::TViewCache(TViewCacheLimits Limits, TViewDrawer Draw)
+    : FLimits(Limits), FDraw(std::move(Draw)) {
+  FPool.setMaxThreadCount(FThreads);
+}
+
+TViewCache::~TViewCache() {
+  {
+    QMutexLocker Lock(&FMutex);
+    FQueue.clear();
+    FWanted.clear();
+    for (const std::shared_ptr<TJob> &Job : FRunning) {
+      Job->Discard = true;
+    }
+  }
+  FPool.waitForDone();
+}
+
+std::optional<TViewCache::TSignature> TViewCache::SignatureOf(const QString &FileName) {
+  struct stat Info {};
+  if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
+    return std::nullopt;
+  }
+  return TSignature{Info.st_size, Nanoseconds(Info.st_mtim), Nanoseconds(Info.st_ctim), Info.st_ino,
+                    Info.st_dev};
+}
+
+qint64 TViewCache::BytesOf(int Width, int Height) {
+  return qint64{Width} * Height * 4;
+}
+
+std::optional<TCachedView> TViewCache::Take(const QString &FileName, int VW, int VH) {
+  const TKey Key{FileName, VW, VH};
+  QMutexLocker Lock(&FMutex);
+  const auto Entry =
+      std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &E) { return E.Key == Key; });
+  if (Entry != FEntries.end()) {
+    TEntry Found = std::move(*Entry);
+    FEntries.erase(Entry);
+    Lock.unlock();
+    return Checked(Key, Found.Signature, std::move(Found.View));
+  }
+  const auto Running = std::find_if(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
+    return Job->Key == Key && !Job->Discard;
+  });
+  if (Running != FRunning.end()) {
+    const std::shared_ptr<TJob> Job = *Running;
+    ++Job->Takers;
+    while (!Job->Finished) {
+      FFinished.wait(&FMutex);
+    }
+    --Job->Takers;
+    if (Job->Discard || !Job->Signature || Job->Bitmap.isNull()) {
+      KeepSpare(std::move(Job->Bitmap));
+      return std::nullopt;
+    }
+    TCachedView View{std::move(Job->Bitmap), Job->Outcome};
+    Lock.unlock();
+    return Checked(Key, *Job->Signature, std::move(View));
+  }
+  // The window draws it now itself, so the queued draw would be wasted.
+  std::erase(FQueue, Key);
+  return std::nullopt;
+}
+
+std::optional<TCachedView> TViewCache::Checked(const TKey &Key, const TSignature &Drawn,
+                                               TCachedView View) {
+  if (SignatureOf(Key.FileName) == Drawn) {
+    return View;
+  }
+  QMutexLocker Lock(&FMutex);
+  KeepSpare(std::move(View.Bitmap));
+  return std::nullopt;
+}
+
+void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
+  QStringList Wanted = FileNames;
+  Wanted.removeDuplicates();
+  // Looked at before locking, so that a slow file system does not hold up the workers.
+  std::vector<std::optional<TSignature>> Now;
+  for (const QString &FileName : Wanted) {
+    Now.push_back(SignatureOf(FileName));
+  }
+  QMutexLocker Lock(&FMutex);
+  if (FSinceStep.isValid()) {
+    Note(FStepMs, static_cast<double>(FSinceStep.nsecsElapsed()) / 1e6);
+  }
+  FSinceStep.start();
+  UpdateThreads();
+  FWanted = Wanted;
+  FWantedWidth = VW;
+  FWantedHeight = VH;
+  FQueue.clear();
+  if (VW <= 0 || VH <= 0) {
+    return;
+  }
+  // The least wanted is touched first, so that it is also the first to go.
+  for (qsizetype I = Wanted.size() - 1; I >= 0; --I) {
+    const TKey Key{Wanted[I], VW, VH};
+    const auto Entry = std::find_if(FEntries.begin(), FEntries.end(),
+                                    [&](const TEntry &E) { return E.Key == Key; });
+    if (Entry == FEntries.end()) {
+      continue;
+    }
+    if (Now[static_cast<std::size_t>(I)] == Entry->Signature) {
+      Entry->LastUse = ++FTick;
+    } else {
+      QImage Stale = std::move(Entry->View.Bitmap);
+      FEntries.erase(Entry);
+      KeepSpare(std::move(Stale));
+    }
+  }
+  for (const QString &FileName : Wanted) {
+    const TKey Key{FileName, VW, VH};
+    const bool Ready = std::any_of(FEntries.begin(), FEntries.end(),
+                                   [&](const TEntry &E) { return E.Key == Key; });
+    const bool Drawing = std::any_of(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
+      return Job->Key == Key && !Job->Discard;
+    });
+    if (!Ready && !Drawing) {
+      FQueue.push_back(Key);
+    }
+  }
+  StartRunners();
+}
+
+int TViewCache::LookAhead() const {
+  QMutexLocker Lock(&FMutex);
+  return ViewWorkerCount(Median(FDecodeMs), Median(FStepMs), INT_MAX) > 1 ? 2 : 1;
+}
+
+void TViewCache::UpdateThreads() {
+  FThreads = ViewWorkerCount(Median(FDecodeMs), Median(FStepMs), QThread::idealThreadCount());
+  if (FLimits.MaxThreads > 0) {
+    FThreads = std::min(FThreads, FLimits.MaxThreads);
+  }
+  FPool.setMaxThreadCount(FThreads);
+}
+
+void TViewCache::StartRunners() {
+  const int Needed = static_cast<int>(std::min<std::size_t>(FQueue.size(), FThreads));
+  while (FRunners < Needed) {
+    ++FRunners;
+    FPool.start([this] { RunJobs(); });
+  }
+}
+
+void TViewCache::RunJobs() {
+  QMutexLocker Lock(&FMutex);
+  while (const std::shared_ptr<TJob> Job = StartNext()) {
+    Lock.unlock();
+    QElapsedTimer Timer;
+    Timer.start();
+    Draw(*Job);
+    const double Ms = static_cast<double>(Timer.nsecsElapsed()) / 1e6;
+    Lock.relock();
+    Finish(Job, Ms);
+  }
+  --FRunners;
+}
+
+std::shared_ptr<TViewCache::TJob> TViewCache::StartNext() {
+  // More runners than threads after the pool shrank: this one bows out.
+  while (!FQueue.empty() && FRunners <= FThreads) {
+    auto Job = std::make_shared<TJob>();
+    Job->Key = FQueue.front();
+    if (Reserve(*Job)) {
+      FQueue.erase(FQueue.begin());
+      FRunning.push_back(Job);
+      return Job;
+    }
+    if (!FRunning.empty()) {
+      // Their memory comes free as they finish, and their runners try again then.
+      return nullptr;
+    }
+    FQueue.erase(FQueue.begin());
+  }
+  return nullptr;
+}
+
+bool TViewCache::Reserve(TJob &Job) {
+  const int Width = Job.Key.Width;
+  const int Height = Job.Key.Height;
+  const qint64 Need = BytesOf(Width, Height);
+  const int Rank = RankOf(Job.Key);
+  // Spares and views the list wants less than this one can make room; nothing else may.
+  qint64 FreeBytes = 0;
+  int FreeViews = 0;
+  for (const QImage &Spare : FSpares) {
+    FreeBytes += BytesOf(Spare.width(), Spare.height());
+    ++FreeViews;
+  }
+  for (const TEntry &Entry : FEntries) {
+    if (RankOf(Entry.Key) > Rank) {
+      FreeBytes += BytesOf(Entry.Key.Width, Entry.Key.Height);
+      ++FreeViews;
+    }
+  }
+  if (HeldBytes() - FreeBytes + Need > FLimits.MaxBytes ||
+      HeldViews() - FreeViews + 1 > FLimits.MaxViews) {
+    return false;
+  }
+  const auto Spare = std::find_if(FSpares.begin(), FSpares.end(), [&](const QImage &S) {
+    return S.width() == Width && S.height() == Height;
+  });
+  if (Spare != FSpares.end()) {
+    Job.Bitmap = std::move(*Spare);
+    FSpares.erase(Spare);
+  }
+  while (HeldBytes() + Need > FLimits.MaxBytes || HeldViews() + 1 > FLimits.MaxViews) {
+    if (!FSpares.empty()) {
+      FSpares.pop_back();
+      continue;
+    }
+    auto Victim = FEntries.end();
+    for (auto Entry = FEntries.begin(); Entry != FEntries.end(); ++Entry) {
+      if (RankOf(Entry->Key) > Rank &&
+          (Victim == FEntries.end() || Entry->LastUse < Victim->LastUse)) {
+        Victim = Entry;
+      }
+    }
+    if (Victim == FEntries.end()) {
+      return false;
+    }
+    QImage Old = std::move(Victim->View.Bitmap);
+    FEntries.erase(Victim);
+    if (Job.Bitmap.isNull() && Old.width() == Width && Old.height() == Height) {
+      Job.Bitmap = std::move(Old);
+    }
+  }
+  return true;
+}
+
+void TViewCache::Draw(TJob &Job) {
+  if (Job.Bitmap.isNull()) {
+    Job.Bitmap = QImage(Job.Key.Width, Job.Key.Height, QImage::Format_RGB32);
+    if (Job.Bitmap.isNull()) {
+      return;
+    }
+  }
+  const std::optional<TSignature> Before = SignatureOf(Job.Key.FileName);
+  try {
+    Job.Bitmap.fill(Qt::white);
+    Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap);
+  } catch (...) {
+    // A worker must not die: without a signature the view is never handed out.
+    return;
+  }
+  const std::optional<TSignature> After = SignatureOf(Job.Key.FileName);
+  // The kernel stamps files from the coarse clock, so a change after this moment gets a later
+  // ctime than one before it. The file's mtime can be set to anything; its ctime cannot.
+  timespec Now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &Now);
+  if (Before && Before == After &&
+      Before->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
+    Job.Signature = Before;
+  }
+}
+
+void TViewCache::Finish(const std::shared_ptr<TJob> &Job, double Ms) {
+  std::erase(FRunning, Job);
+  Job->Finished = true;
+  Note(FDecodeMs, Ms);
+  if (Job->Takers == 0) {
+    if (!Job->Discard && Job->Signature && !Job->Bitmap.isNull() && RankOf(Job->Key) != NotWanted) {
+      std::erase_if(FEntries, [&](const TEntry &E) { return E.Key == Job->Key; });
+      FEntries.push_back(
+          {Job->Key, *Job->Signature, {std::move(Job->Bitmap), Job->Outcome}, ++FTick});
+    } else {
+      KeepSpare(std::move(Job->Bitmap));
+    }
+  }
+  FFinished.wakeAll();
+}
+
+int TViewCache::RankOf(const TKey &Key) const {
+  if (Key.Width != FWantedWidth || Key.Height != FWantedHeight) {
+    return NotWanted;
+  }
+  const qsizetype At = FWanted.indexOf(Key.FileName);
+  return At < 0 ? NotWanted : static_cast<int>(At);
+}
+
+qint64 TViewCache::HeldBytes() const {
+  qint64 Bytes = 0;
+  for (const TEntry &Entry : FEntries) {
+    Bytes += BytesOf(Entry.Key.Width, Entry.Key.Height);
+  }
+  for (const std::shared_ptr<TJob> &Job : FRunning) {
+    Bytes += BytesOf(Job->Key.Width, Job->Key.Height);
+  }
+  for (const QImage &Spare : FSpares) {
+    Bytes += BytesOf(Spare.width(), Spare.height());
+  }
+  return Bytes;
+}
+
+int TViewCache::HeldViews() const {
+  return static_cast<int>(FEntries.size() + FRunning.size() + FSpares.size());
+}
+
+void TViewCache::KeepSpare(QImage &&Bitmap) {
+  QImage Spare = std::move(Bitmap);
+  // A shared bitmap would be copied at the first pixel written, so it saves nothing.
+  if (Spare.isNull() || Spare.format() != QImage::Format_RGB32 || !Spare.isDetached() ||
+      Spare.width() != FWantedWidth || Spare.height() != FWantedHeight ||
+      FSpares.size() >= MaxSpares ||
+      HeldBytes() + BytesOf(Spare.width(), Spare.height()) > FLimits.MaxBytes ||
+      HeldViews() + 1 > FLimits.MaxViews) {
+    return;
+  }
+  FSpares.push_back(std::move(Spare));
+}
+
+void TViewCache::Recycle(QImage &&Bitmap) {
+  QMutexLocker Lock(&FMutex);
+  KeepSpare(std::move(Bitmap));
+}
+
+bool TViewCache::IsReady(const QString &FileName, int VW, int VH) const {
+  const TKey Key{FileName, VW, VH};
+  QMutexLocker Lock(&FMutex);
+  return std::any_of(FEntries.begin(), FEntries.end(),
+                     [&](const TEntry &E) { return E.Key == Key; });
+}
+
+template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {
+  std::erase_if(FEntries, [&](const TEntry &E) { return Doomed(E.Key); });
+  std::erase_if(FQueue, Doomed);
+  for (const std::shared_ptr<TJob> &Job : FRunning) {
+    if (Doomed(Job->Key)) {
+      Job->Discard = true;
+    }
+  }
+}
+
+void TViewCache::DropOtherSizes(int VW, int VH) {
+  QMutexLocker Lock(&FMutex);
+  DropWhere([&](const TKey &Key) { return Key.Width != VW || Key.Height != VH; });
+  FWantedWidth = VW;
+  FWantedHeight = VH;
+  std::erase_if(FSpares, [&](const QImage &S) { return S.width() != VW || S.height() != VH; });
+}
+
+void TViewCache::DropAll() {
+  QMutexLocker Lock(&FMutex);
+  DropWhere([](const TKey &) { return true; });
+  FSpares.clear();
+  FWanted.clear();
+}
+
+void TViewCache::DropFile(const QString &FileName) {
+  QMutexLocker Lock(&FMutex);
+  DropWhere([&](const TKey &Key) { return Key.FileName == FileName; });
+}
+
+} // namespace quadrel

@@ -1,0 +1,152 @@
+#pragma once
+
+// Views of the photos beside the one shown, drawn ahead on worker threads at the current view
+// size, so that stepping to a neighbour shows it without a decode on the GUI thread. A view is
+// handed out only while its file is the very file it was drawn from.
+
+#include "kelGDI.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+#include <vector>
+
+namespace quadrel {
+
+// Worker threads that keep a view ready for a click every StepMs when a view takes DecodeMs:
+// 1.5 x DecodeMs / StepMs, at least one and at most one fewer than the cores.
+int ViewWorkerCount(double DecodeMs, double StepMs, int Cores);
+
+// The list positions to draw ahead of Shown, most wanted first: Ahead photos in the direction
+// of Step (+1 or -1), then the one behind. The list wraps around as the window's stepping does.
+std::vector<int> NeighbourOrder(int Shown, int Count, int Step, int Ahead);
+
+struct TCachedView {
+  QImage Bitmap; // Format_RGB32, filled white, then drawn as the view draws it
+  TDrawOutcome Outcome = TDrawOutcome::Nothing;
+};
+
+struct TViewCacheLimits {
+  // Every bitmap held counts: ready views, views being drawn and spare buffers.
+  int MaxViews = 6;
+  qint64 MaxBytes = 256LL * 1024 * 1024;
+  // Fewer workers than the measurements would ask for; 0 leaves it to them.
+  int MaxThreads = 0;
+  // A file changed less than this ago is drawn but not kept: a rewrite within the file
+  // system's timestamp granularity (two seconds on FAT) can leave its size and times alone.
+  int SettleMs = 2000;
+};
+
+class TViewCache {
+public:
+  // Draws the file onto the whole of a white view bitmap.
+  using TViewDrawer = std::function<TDrawOutcome(const QString &FileName, QImage &View)>;
+
+  explicit TViewCache(TViewCacheLimits Limits = {});
+  TViewCache(TViewCacheLimits Limits, TViewDrawer Draw);
+  // Cancels the queued work and waits for the views being drawn.
+  ~TViewCache();
+  TViewCache(const TViewCache &) = delete;
+  TViewCache &operator=(const TViewCache &) = delete;
+
+  // The view of this file at this size if it is ready or being drawn (then it waits for that
+  // draw), and only if the file is still the one drawn. The cache gives the view up.
+  std::optional<TCachedView> Take(const QString &FileName, int VW, int VH);
+  // Draws these files ahead, most wanted first; queued work for files not named is cancelled.
+  void Prefetch(const QStringList &FileNames, int VW, int VH);
+  // How many photos ahead are worth drawing at the pace the user steps: 1 or 2.
+  int LookAhead() const;
+
+  // A zoom change to VW x VH: views of other sizes no longer fit.
+  void DropOtherSizes(int VW, int VH);
+  // A folder change.
+  void DropAll();
+  // A save that rewrote the file.
+  void DropFile(const QString &FileName);
+
+  // A bitmap the window no longer shows, kept to draw the next view into.
+  void Recycle(QImage &&Bitmap);
+  // A view of this file at this size is ready to take (the file is not looked at).
+  bool IsReady(const QString &FileName, int VW, int VH) const;
+
+private:
+  struct TSignature {
+    off_t Size = 0;
+    long long MTimeNs = 0;
+    long long CTimeNs = 0;
+    ino_t Inode = 0;
+    dev_t Device = 0;
+    bool operator==(const TSignature &) const = default;
+  };
+  struct TKey {
+    QString FileName;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TKey &) const = default;
+  };
+  struct TEntry {
+    TKey Key;
+    TSignature Signature;
+    TCachedView View;
+    unsigned long long LastUse = 0;
+  };
+  struct TJob {
+    TKey Key;
+    QImage Bitmap;
+    // Set when the draw is done; empty when the file changed under it.
+    std::optional<TSignature> Signature;
+    TDrawOutcome Outcome = TDrawOutcome::Nothing;
+    bool Discard = false;
+    bool Finished = false;
+    int Takers = 0;
+  };
+
+  static std::optional<TSignature> SignatureOf(const QString &FileName);
+  static qint64 BytesOf(int Width, int Height);
+
+  void RunJobs();
+  std::shared_ptr<TJob> StartNext();
+  bool Reserve(TJob &Job);
+  void Draw(TJob &Job);
+  void Finish(const std::shared_ptr<TJob> &Job, double Ms);
+  void StartRunners();
+  void UpdateThreads();
+
+  int RankOf(const TKey &Key) const;
+  qint64 HeldBytes() const;
+  int HeldViews() const;
+  void KeepSpare(QImage &&Bitmap);
+  std::optional<TCachedView> Checked(const TKey &Key, const TSignature &Drawn, TCachedView View);
+  template <class TPredicate> void DropWhere(TPredicate Doomed);
+
+  const TViewCacheLimits FLimits;
+  const TViewDrawer FDraw;
+  mutable QMutex FMutex;
+  QWaitCondition FFinished;
+  std::vector<TEntry> FEntries;
+  std::vector<TKey> FQueue;
+  std::vector<std::shared_ptr<TJob>> FRunning;
+  std::vector<QImage> FSpares;
+  // The last Prefetch list: what is wanted, and at which size.
+  QStringList FWanted;
+  int FWantedWidth = 0;
+  int FWantedHeight = 0;
+  unsigned long long FTick = 0;
+  int FRunners = 0;
+  int FThreads = 1;
+  std::deque<double> FDecodeMs;
+  std::deque<double> FStepMs;
+  QElapsedTimer FSinceStep;
+  QThreadPool FPool;
+};
+
+} // namespace quadrel
