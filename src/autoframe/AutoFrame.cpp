@@ -1,0 +1,80 @@
+#include "AutoFrame.h"
+
+#include "kelgrayjpeg.h"
+
+#include <cmath>
+#include <new>
+#include <utility>
+
+namespace quadrel {
+
+namespace {
+
+// The grey copy faces are found on: HOG finds faces from 80 px, and a portrait's face is far
+// larger than that at this size, while the detector's time grows with the pixels.
+constexpr int MinDetectSide = 480;
+constexpr int MaxDetectSide = 640;
+
+constexpr double MaxRollDegrees = 8.0;
+
+// EXIF orientations 3 to 8 turn the picture or stand it on its head; 2 only mirrors it.
+bool StoredTurned(int Orientation) {
+  return Orientation >= 3;
+}
+
+} // namespace
+
+TAutoFramer::TAutoFramer(std::shared_ptr<TFaceModels> Models) : FModels(std::move(Models)) {}
+
+TAutoFramer::~TAutoFramer() = default;
+
+TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHeight,
+                                TPlacementRule Rule) noexcept {
+  TFrameResult Result;
+  try {
+    if (OutWidth < 1 || OutHeight < 1) {
+      Result.Error = QStringLiteral("输出尺寸必须大于 0");
+      return Result;
+    }
+    TGrayPicture Picture;
+    if (!ReadGrayJpeg(FileName, MinDetectSide, MaxDetectSide, Picture, Result.Error)) {
+      return Result;
+    }
+    if (!FDetector) {
+      FDetector = std::make_unique<TFaceDetector>(FModels);
+    }
+    const TFoundFaces Found = FDetector->Find(Picture);
+    if (Found.Choice.Index < 0) {
+      Result.Flags = afNoFace | (StoredTurned(Picture.Orientation) ? afStoredTurned : 0);
+      return Result;
+    }
+    if (Found.Choice.Several) {
+      Result.Flags |= afSeveralFaces;
+    }
+    if (Found.Landmarks) {
+      Result.Face = MeasureLandmarks(*Found.Landmarks, Picture);
+    } else {
+      Result.Face = MeasureBox(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)], Picture);
+      Result.Flags |= afApproximate;
+    }
+    if (std::abs(RollDegrees(Result.Face)) > MaxRollDegrees) {
+      Result.Flags |= afHeadTilted;
+    }
+    const TPlacement Placement =
+        PlaceFrame(Result.Face, Picture.PhotoWidth, Picture.PhotoHeight, OutWidth, OutHeight, Rule);
+    Result.Placed = true;
+    Result.Zoom = Placement.Zoom;
+    Result.FrameLeft = Placement.FrameLeft;
+    Result.FrameTop = Placement.FrameTop;
+    Result.Flags |= Placement.Flags;
+  } catch (const std::bad_alloc &) {
+    Result = {};
+    Result.Error = QStringLiteral("内存不足，不能自动定位");
+  } catch (const std::exception &Error) {
+    Result = {};
+    Result.Error = QStringLiteral("不能自动定位：%1").arg(QString::fromLocal8Bit(Error.what()));
+  }
+  return Result;
+}
+
+} // namespace quadrel

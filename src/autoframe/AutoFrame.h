@@ -1,0 +1,43 @@
+#pragma once
+
+// Automatic framing: finds the face on a photo and gives the zoom and crop-frame position that
+// put it where an ID-photo standard wants it (SizePresets.h lists the sizes and their rules).
+// No widgets. One TAutoFramer per thread, all sharing one TFaceModels; Place never throws and
+// gives the same result for the same file.
+
+#include "FaceDetector.h"
+#include "PlacementRules.h"
+
+#include <QString>
+#include <memory>
+
+namespace quadrel {
+
+struct TFrameResult {
+  bool Placed = false; // false: no face, or the file could not be read (then Error says why)
+  int Zoom = 0;        // the program's zoom, 1..100
+  int FrameLeft = 0;   // the frame's upper-left corner in view pixels at Zoom
+  int FrameTop = 0;
+  TFrameFlags Flags = 0;
+  TFaceMeasure Face; // in photo pixels, when a face was found
+  QString Error;
+};
+
+class TAutoFramer {
+public:
+  explicit TAutoFramer(std::shared_ptr<TFaceModels> Models);
+  ~TAutoFramer();
+  TAutoFramer(const TAutoFramer &) = delete;
+  TAutoFramer &operator=(const TAutoFramer &) = delete;
+
+  // Places an OutWidth x OutHeight frame on the JPEG photo FileName by Rule. The first call
+  // loads the models if no one has yet.
+  TFrameResult Place(const QString &FileName, int OutWidth, int OutHeight,
+                     TPlacementRule Rule) noexcept;
+
+private:
+  std::shared_ptr<TFaceModels> FModels;
+  std::unique_ptr<TFaceDetector> FDetector;
+};
+
+} // namespace quadrel

@@ -1,0 +1,33 @@
+#include "FaceChoice.h"
+
+#include <algorithm>
+
+namespace quadrel {
+
+TFaceChoice ChooseFace(const std::vector<TFaceBox> &Boxes) {
+  if (Boxes.empty()) {
+    return {};
+  }
+  const auto Best = std::max_element(Boxes.begin(), Boxes.end(), [](const auto &A, const auto &B) {
+                      return A.Score < B.Score;
+                    })->Score;
+  TFaceChoice Choice;
+  int Strong = 0;
+  double Largest = -1.0;
+  for (std::size_t I = 0; I < Boxes.size(); ++I) {
+    const TFaceBox &Box = Boxes[I];
+    if (Box.Score < Best / 2.0) {
+      continue;
+    }
+    ++Strong;
+    const double Area = (Box.Right - Box.Left) * (Box.Bottom - Box.Top);
+    if (Area > Largest) {
+      Largest = Area;
+      Choice.Index = static_cast<int>(I);
+    }
+  }
+  Choice.Several = Strong > 1;
+  return Choice;
+}
+
+} // namespace quadrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kelgrayjpeg.h"
+
+#include <optional>
+
+namespace quadrel {
+
+// Where a head's hair ends above the face, on the grey picture, in its pixels.
+struct THairSearch {
+  double Left; // the columns searched: the middle of the face
+  double Right;
+  double BrowY; // the scan starts here and goes up
+  double EyeY;  // with EyeToChin, bounds where a head's top can be
+  double EyeToChin;
+};
+
+// Scans up from the brows to the first rows that match the plain background at the picture's
+// top edge, and gives the y of the hair's top edge. Nothing when that background is not plain,
+// or no such rows come where a head's top can be (the head reaches the photo's edge, say).
+std::optional<double> FindHairTop(const TGrayPicture &Picture, const THairSearch &Search);
+
+} // namespace quadrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointF>
+
+namespace quadrel {
+
+// Where an ID-photo standard wants the head in the crop.
+enum class TPlacementRule {
+  Ga461, // 居民身份证, GA 461
+  Icao,  // 35 x 45 passport and visa photos
+  Us,    // US passport and visa, 2 x 2 in
+  Head,  // 一寸, 二寸 and custom sizes: the studio convention
+};
+
+// What a result says beside the placement, as bits.
+using TFrameFlags = unsigned;
+inline constexpr TFrameFlags afNoFace = 1;
+inline constexpr TFrameFlags afSeveralFaces = 2;
+inline constexpr TFrameFlags afHeadTilted = 4;    // the eye line turns more than 8 degrees
+inline constexpr TFrameFlags afPhotoTooSmall = 8; // even at 100 % the head stays too small
+inline constexpr TFrameFlags afFrameClamped = 16; // pushed back inside the photo, off the rule
+inline constexpr TFrameFlags afApproximate = 32;  // from the face box alone, no landmark model
+inline constexpr TFrameFlags afStoredTurned = 64; // no upright face, and EXIF says it is turned
+
+// A face in photo pixels: x to the right, y downwards, pixel I covering [I, I + 1).
+struct TFaceMeasure {
+  QPointF LeftEye;           // on the photo's left: landmarks 36-41, the person's right eye
+  QPointF RightEye;          // landmarks 42-47
+  QPointF Chin;              // landmark 8
+  double FaceWidth = 0.0;    // landmark 0 to landmark 16
+  double HairTop = 0.0;      // y of the top of the hair
+  bool HairTopFound = false; // false: estimated from the eye line and chin
+};
+
+double EyeLineY(const TFaceMeasure &Face);
+// The eye line's angle to the horizontal, in degrees; positive when it falls to the right.
+double RollDegrees(const TFaceMeasure &Face);
+
+struct TPlacement {
+  int Zoom = 0;      // the program's zoom, 1..100
+  int FrameLeft = 0; // view pixels at Zoom
+  int FrameTop = 0;
+  TFrameFlags Flags = 0; // afPhotoTooSmall and afFrameClamped
+};
+
+// The zoom and frame position that put Face where Rule wants it in an OutWidth x OutHeight crop
+// of a PhotoWidth x PhotoHeight photo. The crop is the view's pixels under the frame, so every
+// margin and share is of the crop.
+TPlacement PlaceFrame(const TFaceMeasure &Face, int PhotoWidth, int PhotoHeight, int OutWidth,
+                      int OutHeight, TPlacementRule Rule);
+
+// A photo side in view pixels at Zoom, rounded as the window rounds it.
+int ZoomedSide(int Side, int Zoom);
+
+} // namespace quadrel

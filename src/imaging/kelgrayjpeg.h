@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace quadrel {
+
+// A small grey copy of a JPEG photo, for finding faces: decoded at a reduced DCT scale, so a
+// 24 MP photo is never decoded whole, and area-averaged down to the size asked for.
+struct TGrayPicture {
+  std::vector<unsigned char> Pixels; // Width x Height, top row first, no padding
+  int Width = 0;
+  int Height = 0;
+  int PhotoWidth = 0; // the stored picture, as its header gives it
+  int PhotoHeight = 0;
+  int Orientation = 0; // the EXIF orientation tag, 1..8; 0 when the photo has none
+  // Photo pixels per grey pixel, so that grey x maps to photo x * ToPhotoX.
+  double ToPhotoX = 1.0;
+  double ToPhotoY = 1.0;
+};
+
+// Decodes FileName at the smallest of libjpeg-turbo's fast DCT scales whose long side reaches
+// MinLongSide (or at full size when even that is shorter), then area-averages it so the long side
+// is at most MaxLongSide. Only regular files are opened, never waiting on a FIFO or device.
+// False with the reason in Error when the file is not a complete, readable JPEG. Never throws.
+bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
+                  QString &Error);
+
+} // namespace quadrel

@@ -1,0 +1,37 @@
+#include "FaceChoice.h"
+
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+TFaceBox Box(double Side, double Score) {
+  return {0, 0, Side, Side, Score};
+}
+
+TEST(ChooseFaceTest, LargestOfTheStrongOnes) {
+  struct TCase {
+    const char *Name;
+    std::vector<TFaceBox> Boxes;
+    int Index;
+    bool Several;
+  };
+  const TCase Cases[] = {
+      {"none", {}, -1, false},
+      {"one", {Box(100, 0.2)}, 0, false},
+      // The astronaut's mission patch scores 0.04 beside her face's 1.5.
+      {"a faint second detection", {Box(88, 1.5), Box(105, 0.04)}, 0, false},
+      {"two people", {Box(88, 1.5), Box(216, 1.3)}, 1, true},
+      {"exactly half the best", {Box(80, 1.0), Box(120, 0.5)}, 1, true},
+      {"large but weak", {Box(80, 1.0), Box(300, 0.49)}, 0, false},
+      {"equal sizes: the first", {Box(90, 0.8), Box(90, 1.0)}, 0, true},
+  };
+  for (const TCase &Case : Cases) {
+    const TFaceChoice Choice = ChooseFace(Case.Boxes);
+    EXPECT_EQ(Choice.Index, Case.Index) << Case.Name;
+    EXPECT_EQ(Choice.Several, Case.Several) << Case.Name;
+  }
+}
+
+} // namespace
+} // namespace quadrel

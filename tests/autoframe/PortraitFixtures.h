@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PlacementRules.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace quadrel::test {
+
+// A portrait and where its eyes and chin are, measured by hand on enlarged crops
+// (tests/data/portraits/README.md), in photo pixels with pixel I covering [I, I + 1).
+struct TPortrait {
+  const char *Name;
+  QString Path;
+  QPointF LeftEye; // on the photo's left
+  QPointF RightEye;
+  QPointF Chin;
+};
+
+TPortrait Astronaut();
+TPortrait GraceHopper();
+
+// The same positions on a copy enlarged by Factor, or mirrored left to right.
+TPortrait Enlarged(const TPortrait &Portrait, int Factor, const QString &Path);
+TPortrait Mirrored(const TPortrait &Portrait, int Width, const QString &Path);
+
+QImage ReadPhoto(const QString &Path);
+// Baseline JPEG at quality 92, written through libjpeg, not the code under test.
+QByteArray Jpeg(const QImage &Picture);
+// Jpeg with an EXIF APP1 segment carrying Orientation right after its SOI marker.
+QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation);
+
+// Whether a placed frame keeps Rule's numbers, each of them named in the message when not.
+::testing::AssertionResult KeepsRule(TPlacementRule Rule, const TFaceMeasure &Face, int PhotoWidth,
+                                     int PhotoHeight, int OutWidth, int OutHeight, int Zoom,
+                                     int FrameLeft, int FrameTop);
+
+} // namespace quadrel::test
