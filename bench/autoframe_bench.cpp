@@ -1,0 +1,141 @@
+#include "AutoFrame.h"
+#include "BenchPhotos.h"
+#include "kelgrayjpeg.h"
+#include "kelimage.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+namespace {
+
+using namespace quadrel;
+using TClock = std::chrono::steady_clock;
+
+// Grace Hopper's portrait enlarged to 6000 px high and cut to 4000 wide, with sensor-like grain
+// so the entropy decoder works as hard as on a camera's 24 MP photo. Made once per run.
+const QString &Portrait24() {
+  static const QString Path = [] {
+    QImageReader Reader(QStringLiteral(QUADREL_PORTRAIT));
+    Reader.setAutoTransform(false);
+    const QImage Small = Reader.read();
+    QImage Photo = Small.scaledToHeight(6000, Qt::SmoothTransformation)
+                       .copy(560, 0, 4000, 6000)
+                       .convertToFormat(QImage::Format_RGB888);
+    std::uint32_t Noise = 2463534242U;
+    for (int Y = 0; Y < Photo.height(); ++Y) {
+      uchar *Row = Photo.scanLine(Y);
+      for (int X = 0; X < 3 * Photo.width(); ++X) {
+        Noise ^= Noise << 13;
+        Noise ^= Noise >> 17;
+        Noise ^= Noise << 5;
+        Row[X] = static_cast<uchar>(std::clamp(Row[X] + static_cast<int>(Noise & 31) - 16, 0, 255));
+      }
+    }
+    const QString Made = BenchFile(QStringLiteral("portrait24.jpg"));
+    TJPEGImage Jpeg;
+    Jpeg.Assign(Photo);
+    Jpeg.SetCompressionQuality(90);
+    Jpeg.SaveToFile(Made);
+    return Made;
+  }();
+  return Path;
+}
+
+// libjpeg-turbo alone, grey at the 1/8 scale the detection copy is decoded at, rows thrown
+// away: the floor of any placement.
+void GrayDecodeFloor(const QString &FileName) {
+  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
+  jpeg_error_mgr Error;
+  jpeg_decompress_struct Cinfo;
+  Cinfo.err = jpeg_std_error(&Error);
+  jpeg_create_decompress(&Cinfo);
+  jpeg_stdio_src(&Cinfo, File);
+  jpeg_read_header(&Cinfo, TRUE);
+  Cinfo.scale_num = 1;
+  Cinfo.scale_denom = 8;
+  Cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&Cinfo);
+  std::vector<JSAMPLE> Row(Cinfo.output_width);
+  while (Cinfo.output_scanline < Cinfo.output_height) {
+    JSAMPROW Rows = Row.data();
+    jpeg_read_scanlines(&Cinfo, &Rows, 1);
+  }
+  jpeg_destroy_decompress(&Cinfo);
+  std::fclose(File);
+}
+
+double MedianFloorMs(const QString &FileName) {
+  std::vector<double> Times;
+  for (int I = 0; I < 15; ++I) {
+    const TClock::time_point Start = TClock::now();
+    GrayDecodeFloor(FileName);
+    Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
+  }
+  std::nth_element(Times.begin(), Times.begin() + 7, Times.end());
+  return Times[7];
+}
+
+void BM_AutoFrameGrayFloor(benchmark::State &State) {
+  const QString &Photo = Portrait24();
+  for (auto _ : State) {
+    GrayDecodeFloor(Photo);
+  }
+  State.SetLabel("24 MP, grey at 1/8");
+}
+BENCHMARK(BM_AutoFrameGrayFloor)->Unit(benchmark::kMillisecond);
+
+void BM_AutoFrameGrayCopy(benchmark::State &State) {
+  const QString &Photo = Portrait24();
+  for (auto _ : State) {
+    TGrayPicture Picture;
+    QString Error;
+    benchmark::DoNotOptimize(ReadGrayJpeg(Photo, 480, 640, Picture, Error));
+  }
+  State.SetLabel("24 MP to 427 x 640");
+}
+BENCHMARK(BM_AutoFrameGrayCopy)->Unit(benchmark::kMillisecond);
+
+// The whole placement on one core: grey copy, detection, landmarks, hair scan and rule. The
+// models are loaded before timing; xFloor is the time over the grey decode floor measured here.
+void BM_AutoFramePlace(benchmark::State &State) {
+  const QString &Photo = Portrait24();
+  auto Models = std::make_shared<TFaceModels>();
+  if (!Models->Load()) {
+    State.SkipWithError("no landmark model");
+    return;
+  }
+  TAutoFramer Framer(Models);
+  const double FloorMs = MedianFloorMs(Photo);
+  bool Placed = true;
+  const TClock::time_point Start = TClock::now();
+  for (auto _ : State) {
+    Placed = Placed && Framer.Place(Photo, 358, 441, TPlacementRule::Ga461).Placed;
+  }
+  const double Ms = std::chrono::duration<double, std::milli>(TClock::now() - Start).count() /
+                    static_cast<double>(State.iterations());
+  if (!Placed) {
+    State.SkipWithError("no face found");
+  }
+  State.counters["FloorMs"] = FloorMs;
+  State.counters["xFloor"] = Ms / FloorMs;
+  State.SetLabel("24 MP portrait, GA 461");
+}
+BENCHMARK(BM_AutoFramePlace)->Unit(benchmark::kMillisecond);
+
+// Reported apart: the built-in detector and the 100 MB landmark file, once per model handle.
+void BM_AutoFrameModelLoad(benchmark::State &State) {
+  for (auto _ : State) {
+    TFaceModels Models;
+    benchmark::DoNotOptimize(Models.Load());
+  }
+}
+BENCHMARK(BM_AutoFrameModelLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
