@@ -63,8 +63,8 @@ double Distance(QPointF A, QPointF B) {
   return std::hypot(A.x() - B.x(), A.y() - B.y());
 }
 
-// The measured eyes within a tenth of the eye distance of the hand-measured ones, the chin's
-// height too (its height is all the rules use).
+// The measured eyes within a tenth of the eye distance of the hand-measured ones, the heights of
+// the chin and the hair's top too (their heights are all the rules use).
 void ExpectFaceOf(const TPortrait &Portrait, const TFaceMeasure &Face, double Share = 0.1) {
   const double Tolerance = Share * Distance(Portrait.LeftEye, Portrait.RightEye);
   EXPECT_LE(Distance(Face.LeftEye, Portrait.LeftEye), Tolerance)
@@ -72,6 +72,10 @@ void ExpectFaceOf(const TPortrait &Portrait, const TFaceMeasure &Face, double Sh
   EXPECT_LE(Distance(Face.RightEye, Portrait.RightEye), Tolerance)
       << "right eye at " << Face.RightEye.x() << ", " << Face.RightEye.y();
   EXPECT_NEAR(Face.Chin.y(), Portrait.Chin.y(), Tolerance);
+  if (Portrait.HairTop) {
+    EXPECT_TRUE(Face.HairTopFound);
+    EXPECT_NEAR(Face.HairTop, *Portrait.HairTop, Tolerance);
+  }
 }
 
 TEST_F(AutoFrameTest, EyesAndChinWhereTheyWereMeasuredByHand) {
@@ -139,8 +143,12 @@ TEST_F(AutoFrameTest, TwoPortraitsSideBySidePlaceTheLargerFaceAndSaySo) {
   Painter.drawImage(QPoint(300, 0), test::ReadPhoto(Grace.Path), QRect(115, 60, 300, 512));
   Painter.end();
   const QPointF Shift(300 - 115, -60);
-  const TPortrait Moved{Grace.Name, Write(QStringLiteral("pair.jpg"), Pair), Grace.LeftEye + Shift,
-                        Grace.RightEye + Shift, Grace.Chin + Shift};
+  const TPortrait Moved{Grace.Name,
+                        Write(QStringLiteral("pair.jpg"), Pair),
+                        Grace.LeftEye + Shift,
+                        Grace.RightEye + Shift,
+                        Grace.Chin + Shift,
+                        std::nullopt};
   const TFrameResult Result = Place(Moved.Path);
   ASSERT_TRUE(Result.Placed);
   EXPECT_TRUE((Result.Flags & afSeveralFaces) != 0);

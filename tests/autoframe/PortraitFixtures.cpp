@@ -9,30 +9,32 @@
 namespace quadrel::test {
 
 TPortrait Astronaut() {
-  return {"astronaut",
-          QStringLiteral(QUADREL_SAMPLE_PHOTOS "/astronaut.jpg"),
-          {203.3, 101.0},
-          {246.8, 103.0},
-          {222.5, 177.0}};
+  return {"astronaut",    QStringLiteral(QUADREL_SAMPLE_PHOTOS "/astronaut.jpg"),
+          {203.3, 101.0}, {246.8, 103.0},
+          {222.5, 177.0}, 15.0};
 }
 
 TPortrait GraceHopper() {
-  return {"grace_hopper",
-          QStringLiteral(QUADREL_TEST_DATA "/portraits/grace_hopper.jpg"),
-          {222.3, 190.7},
-          {306.0, 186.7},
-          {272.0, 327.5}};
+  // Her cap stands against the flag: no hair top to see.
+  return {"grace_hopper", QStringLiteral(QUADREL_TEST_DATA "/portraits/grace_hopper.jpg"),
+          {222.3, 190.7}, {306.0, 186.7},
+          {272.0, 327.5}, std::nullopt};
 }
 
 TPortrait Enlarged(const TPortrait &Portrait, int Factor, const QString &Path) {
-  return {Portrait.Name, Path, Portrait.LeftEye * Factor, Portrait.RightEye * Factor,
-          Portrait.Chin * Factor};
+  std::optional<double> HairTop = Portrait.HairTop;
+  if (HairTop) {
+    *HairTop *= Factor;
+  }
+  return {Portrait.Name,          Path,   Portrait.LeftEye * Factor, Portrait.RightEye * Factor,
+          Portrait.Chin * Factor, HairTop};
 }
 
 TPortrait Mirrored(const TPortrait &Portrait, int Width, const QString &Path) {
   const auto Flip = [Width](QPointF P) { return QPointF(Width - P.x(), P.y()); };
-  return {Portrait.Name, Path, Flip(Portrait.RightEye), Flip(Portrait.LeftEye),
-          Flip(Portrait.Chin)};
+  return {Portrait.Name,           Path,
+          Flip(Portrait.RightEye), Flip(Portrait.LeftEye),
+          Flip(Portrait.Chin),     Portrait.HairTop};
 }
 
 QImage ReadPhoto(const QString &Path) {

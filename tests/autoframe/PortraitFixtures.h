@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QString>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace quadrel::test {
 
@@ -18,6 +19,7 @@ struct TPortrait {
   QPointF LeftEye; // on the photo's left
   QPointF RightEye;
   QPointF Chin;
+  std::optional<double> HairTop; // where the hair's top shows against a plain background
 };
 
 TPortrait Astronaut();
