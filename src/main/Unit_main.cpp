@@ -3,6 +3,8 @@
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
 #include "PhotoView.h"
+#include "SizePresets.h"
+#include "StatusText.h"
 #include "kelFile.h"
 #include "kelFindFile.h"
 #include "kelerror.h"
@@ -11,7 +13,9 @@
 #include "kelstr.h"
 #include "kelwindows.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -23,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -128,7 +133,10 @@ QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QString &Text, int L
 
 TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent)
     : QWidget(Parent), FDialogs(std::move(Dialogs)),
-      FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder) {
+      FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder),
+      FPlacer(this, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
+        RunHandler([&] { PlacementDone(Request, Result); });
+      }) {
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
   }
@@ -194,7 +202,7 @@ void TForm_main::BuildControls() {
   Image1->setFixedSize(487, 340);
   ScrollBox1->setWidget(Image1);
 
-  Panel2 = NewPanel(this, "Panel2", 120);
+  Panel2 = NewPanel(this, "Panel2", 152);
   Label2 = NewLabel(Panel2, "Label2", QStringLiteral("缩放比例            %"), 16, 12);
   // The number field covers the run of blanks in the caption, between the words and the "%".
   const QFontMetrics Metrics(Label2->font());
@@ -234,6 +242,19 @@ void TForm_main::BuildControls() {
   Button8->setShortcut(QKeySequence::Undo);
   Button8->setEnabled(false);
 
+  Label9 = NewLabel(Panel2, "Label9", QStringLiteral("规格"), 370, 122);
+  ComboBox1 = Place(new QComboBox(Panel2), "ComboBox1", 406, 116, 214, 28);
+  for (const TSizePreset &Preset : SizePresets()) {
+    ComboBox1->addItem(Preset.Name.toString());
+  }
+  ComboBox1->setCurrentIndex(CustomPresetIndex());
+  Button7 =
+      NewButton(Panel2, "Button7", QStringLiteral("自动定位"),
+                QStringLiteral("找到人脸，按所选规格放好缩放比例和取景框 (F)"), 630, 116, 100, 28);
+  Button7->setShortcut(QKeySequence(Qt::Key_F));
+  CheckBox1 = Place(new QCheckBox(QStringLiteral("自动"), Panel2), "CheckBox1", 740, 118, 70, 24);
+  CheckBox1->setToolTip(QStringLiteral("每换一张照片就自动定位"));
+
   HyperLabel1 = Place(new THyperLabel(Panel2), "HyperLabel1", 41, 88, 96, 16);
   HyperLabel1->setText(QStringLiteral("了解定做软件"));
   HyperLabel2 = Place(new THyperLabel(Panel2), "HyperLabel2", 417, 87, 144, 16);
@@ -269,6 +290,8 @@ void TForm_main::BuildControls() {
   connect(Button5, &QPushButton::clicked, this, Handle(&TForm_main::Button5Click));
   connect(Button6, &QPushButton::clicked, this, Handle(&TForm_main::Button6Click));
   connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
+  connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
+  connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
   connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
@@ -405,6 +428,7 @@ void TForm_main::Button1Click() {
   FileList_.clear();
   LoadedIndex_ = -2;
   ScanFolder();
+  PlaceIfAutomatic();
 }
 
 void TForm_main::Button4Click() {
@@ -415,6 +439,7 @@ void TForm_main::Button4Click() {
     CurIndex_ = static_cast<int>(FileList_.size()) - 1;
   }
   ShowPhoto(CurIndex_);
+  PlaceIfAutomatic();
 }
 
 void TForm_main::Button5Click() {
@@ -425,13 +450,70 @@ void TForm_main::Button5Click() {
     CurIndex_ = 0;
   }
   ShowPhoto(CurIndex_);
+  PlaceIfAutomatic();
 }
 
 void TForm_main::Button6Click() {
   // The camera window frees itself when it closes, so it is not touched after exec().
+  const int Before = CurIndex_;
+  const qsizetype Listed = FileList_.size();
   auto *Form1 = new TForm1(this, *this);
   Form1->FVideo->Open();
   Form1->exec();
+  if (FileList_.size() > Listed && CurIndex_ != Before) {
+    PlaceIfAutomatic();
+  }
+}
+
+int TForm_main::CustomPresetIndex() {
+  return static_cast<int>(SizePresets().size()) - 1;
+}
+
+const TSizePreset &TForm_main::CurrentPreset() const {
+  return SizePresets()[static_cast<std::size_t>(ComboBox1->currentIndex())];
+}
+
+void TForm_main::ComboBox1Change() {
+  if (ComboBox1->currentIndex() == CustomPresetIndex()) {
+    return;
+  }
+  const TSizePreset &Preset = CurrentPreset();
+  // Through the fields' own change path, so the frame and every rule of theirs follow.
+  FApplyingPreset = true;
+  const auto Done = qScopeGuard([this] { FApplyingPreset = false; });
+  Edit2->setText(QString::number(Preset.Width));
+  Edit3->setText(QString::number(Preset.Height));
+}
+
+void TForm_main::Button7Click() {
+  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
+    ShowStatus(QStringLiteral("没有照片，不能自动定位"));
+    return;
+  }
+  FPlacer.Request({FileList_[CurIndex_], CurIndex_, OutputSide(Edit2), OutputSide(Edit3),
+                   CurrentPreset().Rule});
+  ShowStatus(QStringLiteral("正在自动定位……"));
+}
+
+void TForm_main::PlaceIfAutomatic() {
+  if (CheckBox1->isChecked()) {
+    Button7Click();
+  }
+}
+
+void TForm_main::PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result) {
+  // The user may have moved on to another photo or size while this ran.
+  if (CurIndex_ != Request.Index || CurIndex_ >= FileList_.size() ||
+      FileList_[CurIndex_] != Request.FileName || StrToInt(Edit2->text()) != Request.OutWidth ||
+      StrToInt(Edit3->text()) != Request.OutHeight) {
+    return;
+  }
+  if (Result.Placed) {
+    TrackBar1->setValue(Result.Zoom);
+    Selector_->SetFrameRect(Result.FrameTop, Result.FrameLeft, Request.OutWidth, Request.OutHeight);
+    ShowPhoto(CurIndex_);
+  }
+  ShowStatus(StatusText(Result));
 }
 
 void TForm_main::TrackBar1Change() {
@@ -447,6 +529,10 @@ void TForm_main::sDecimalSpinEdit1Change() {
 }
 
 void TForm_main::Edit2Change() {
+  if (!FApplyingPreset) {
+    const QSignalBlocker Quiet(ComboBox1);
+    ComboBox1->setCurrentIndex(CustomPresetIndex());
+  }
   TSelectFrame F{};
   Selector_->GetFrame(F);
   const int Width = StrToInt(Edit2->text());
@@ -549,6 +635,7 @@ void TForm_main::Button2Click() {
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
   BitmapToJpeg(Crop, Jpeg, Quality);
+  Jpeg.SetDensity(CurrentPreset().Dpi);
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     throw ListIndexOutOfBounds(CurIndex_);
   }
@@ -569,6 +656,7 @@ void TForm_main::Button3Click() {
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
   BitmapToJpeg(Crop, Jpeg, Quality);
+  Jpeg.SetDensity(CurrentPreset().Dpi);
   Image1->ShowFrame(F);
   RefuseEmptyCrop(AnyPhotoPixel);
   WriteCrop(Jpeg, Name);

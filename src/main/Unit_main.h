@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AutoPlacer.h"
+#include "SizePresets.h"
 #include "Unit1.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
@@ -9,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -64,7 +68,9 @@ public:
   void Button4Click();
   void Button5Click();
   void Button6Click();
+  void Button7Click();
   void Button8Click();
+  void ComboBox1Change();
   void Edit2Change();
   void TrackBar1Change();
   void sDecimalSpinEdit1Change();
@@ -91,12 +97,19 @@ private:
   void ShowStatus(const QString &Text);
   void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
   void UpdateUndoButton();
+  static int CustomPresetIndex();
+  const TSizePreset &CurrentPreset() const;
+  // With 自动 on, a photo the user steps to is placed as if 自动定位 were clicked.
+  void PlaceIfAutomatic();
+  void PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result);
 
   TMainDialogs FDialogs;
   QString FProgramFolder;
   QString FLastSaveName;
   TTrash FTrash = TTrash::ForUser();
   TSaveHistory FHistory;
+  TAutoPlacer FPlacer;
+  bool FApplyingPreset = false;
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;
@@ -123,6 +136,10 @@ private:
   QPushButton *Button2 = nullptr;
   QPushButton *Button3 = nullptr;
   QPushButton *Button8 = nullptr;
+  QLabel *Label9 = nullptr;
+  QComboBox *ComboBox1 = nullptr;
+  QPushButton *Button7 = nullptr;
+  QCheckBox *CheckBox1 = nullptr;
   THyperLabel *HyperLabel1 = nullptr;
   THyperLabel *HyperLabel2 = nullptr;
   QStatusBar *StatusBar1 = nullptr;

@@ -1,0 +1,38 @@
+#include "AutoPlacer.h"
+
+#include <QCoreApplication>
+
+namespace quadrel {
+
+TAutoPlacer::TAutoPlacer(QObject *Context, TDone Done, QString LandmarkPath)
+    : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()) {
+  FWorker->Models = std::make_shared<TFaceModels>(std::move(LandmarkPath));
+}
+
+void TAutoPlacer::Request(const TPlaceRequest &Request) {
+  const unsigned Generation = ++FGeneration;
+  // One worker: a request still waiting is no longer wanted.
+  FQueue.Clear();
+  std::shared_ptr<TWorker> Worker = FWorker;
+  FQueue.Run<TFrameResult>(
+      [Worker, Request] {
+        if (!Worker->Framer) {
+          Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
+        }
+        return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
+                                     Request.Rule);
+      },
+      FContext,
+      [this, Generation, Request](TFrameResult Result) {
+        if (Generation == FGeneration) {
+          FDone(Request, Result);
+        }
+      });
+}
+
+void TAutoPlacer::WaitForIdle() {
+  FQueue.WaitForDone();
+  QCoreApplication::sendPostedEvents(FContext);
+}
+
+} // namespace quadrel

@@ -1,0 +1,56 @@
+#pragma once
+
+// Runs automatic framing for the main window off the GUI thread, one placement at a time, and
+// hands back only the result of the newest request: a photo the user has left, or a size that
+// changed meanwhile, never gets a placement meant for something else.
+
+#include "AutoFrame.h"
+#include "kelWorkQueue.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace quadrel {
+
+struct TPlaceRequest {
+  QString FileName;
+  int Index = -1; // in the photo list
+  int OutWidth = 0;
+  int OutHeight = 0;
+  TPlacementRule Rule = TPlacementRule::Head;
+  bool operator==(const TPlaceRequest &) const = default;
+};
+
+class TAutoPlacer {
+public:
+  using TDone = std::function<void(const TPlaceRequest &Request, const TFrameResult &Result)>;
+
+  // Context receives Done on its thread and must outlive the placer.
+  TAutoPlacer(QObject *Context, TDone Done,
+              QString LandmarkPath = TFaceModels::DefaultLandmarkPath());
+
+  // Supersedes any request still running or queued.
+  void Request(const TPlaceRequest &Request);
+  // Forgets the pending request, so its result is dropped.
+  void Cancel() { ++FGeneration; }
+  // For tests: returns once every placement asked for has been delivered or dropped.
+  void WaitForIdle();
+
+private:
+  // Built on the worker the first time, since building it loads the models (a second or two).
+  struct TWorker {
+    std::shared_ptr<TFaceModels> Models;
+    std::unique_ptr<TAutoFramer> Framer;
+  };
+
+  QObject *FContext;
+  TDone FDone;
+  std::shared_ptr<TWorker> FWorker;
+  unsigned FGeneration = 0;
+  // Declared last: it goes first and waits for the running job, which uses FWorker.
+  TWorkQueue FQueue{1};
+};
+
+} // namespace quadrel

@@ -1,0 +1,46 @@
+#pragma once
+
+// The one way the windows run slow work off the GUI thread: jobs go to a small pool of worker
+// threads, and each result comes back as a queued call on the thread that owns Context. Context
+// must outlive the queue (make the queue its member): the queue waits for running jobs when it
+// goes, and Qt drops calls still queued for an object when it is destroyed. Whether a result
+// still fits (the user may have moved on) is the caller's question; the queue only delivers.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+namespace quadrel {
+
+class TWorkQueue {
+public:
+  explicit TWorkQueue(int Threads) { FPool.setMaxThreadCount(Threads); }
+  // Waits for the jobs that run; their results are dropped with Context.
+  ~TWorkQueue() {
+    FPool.clear();
+    FPool.waitForDone();
+  }
+  TWorkQueue(const TWorkQueue &) = delete;
+  TWorkQueue &operator=(const TWorkQueue &) = delete;
+
+  template <class R>
+  void Run(std::function<R()> Job, QObject *Context, std::function<void(R)> Done) {
+    FPool.start([Job = std::move(Job), Context, Done = std::move(Done)]() mutable {
+      auto Result = std::make_shared<R>(Job());
+      QMetaObject::invokeMethod(
+          Context, [Done = std::move(Done), Result] { Done(std::move(*Result)); },
+          Qt::QueuedConnection);
+    });
+  }
+
+  // Drops the jobs that have not started.
+  void Clear() { FPool.clear(); }
+  void WaitForDone() { FPool.waitForDone(); }
+
+private:
+  QThreadPool FPool;
+};
+
+} // namespace quadrel

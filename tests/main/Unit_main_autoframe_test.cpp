@@ -1,0 +1,167 @@
+#include "AutoFrame.h"
+#include "MainWindowFixture.h"
+#include "PortraitFixtures.h"
+#include "SizePresets.h"
+#include "StatusText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QStatusBar>
+
+using namespace quadrel;
+using namespace quadrel::test;
+
+namespace {
+
+class AutoFraming : public MainWindow {
+protected:
+  QComboBox *Presets() const { return Control<QComboBox>("ComboBox1"); }
+  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  void Choose(const QString &Preset) {
+    const int Index = Presets()->findText(Preset);
+    ASSERT_GE(Index, 0) << Preset.toStdString();
+    Presets()->setCurrentIndex(Index);
+    Q_EMIT Presets()->activated(Index);
+  }
+  // Placement runs on a worker; the status line says when its result has been taken in.
+  bool WaitForPlacement() {
+    return QTest::qWaitFor([this] { return !Status().startsWith(QStringLiteral("正在")); }, 60000);
+  }
+  // What the engine itself makes of Photo, for the window's result to be compared with.
+  static TFrameResult Expected(const QString &Photo, int Width, int Height, TPlacementRule Rule) {
+    TAutoFramer Framer(std::make_shared<TFaceModels>());
+    return Framer.Place(Photo, Width, Height, Rule);
+  }
+  void CopyPortrait(const QString &From, const char *To) {
+    ASSERT_TRUE(QFile::copy(From, PhotoPath(QString::fromLatin1(To))));
+  }
+};
+
+TEST_F(AutoFraming, PresetsFillTheSizeFieldsAndTypingIsCustom) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(800, 800));
+  Start(Photos.path());
+  QStringList Names;
+  for (int I = 0; I < Presets()->count(); ++I) {
+    Names << Presets()->itemText(I);
+  }
+  EXPECT_EQ(Names, QStringList({"居民身份证", "一寸", "二寸", "护照/签证 (35 × 45)",
+                                "美国签证 2 × 2 in", "自定义"}));
+  EXPECT_EQ(Presets()->currentText(), QStringLiteral("自定义"));
+  EXPECT_EQ(Edit("Edit2")->text(), "160");
+  EXPECT_EQ(Edit("Edit3")->text(), "200");
+
+  Choose(QStringLiteral("居民身份证"));
+  EXPECT_EQ(Edit("Edit2")->text(), "358");
+  EXPECT_EQ(Edit("Edit3")->text(), "441");
+  EXPECT_EQ(Frame().Points[4], (TPoint{358, 441})) << "the frame follows";
+  EXPECT_EQ(Presets()->currentText(), QStringLiteral("居民身份证"));
+  Edit("Edit2")->setText("357");
+  EXPECT_EQ(Presets()->currentText(), QStringLiteral("自定义"));
+  EXPECT_EQ(Edit("Edit3")->text(), "441") << "the other field keeps what it had";
+  Choose(QStringLiteral("自定义"));
+  EXPECT_EQ(Edit("Edit2")->text(), "357") << "custom keeps what is typed";
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+TEST_F(AutoFraming, APresetWritesItsPrintDensityACustomSizeNone) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(800, 800));
+  const struct {
+    const char *Preset;
+    QByteArray Density; // unit, X density, Y density
+  } Cases[] = {{"居民身份证", QByteArray("\x01\x01\x5E\x01\x5E", 5)},
+               {"美国签证 2 × 2 in", QByteArray("\x01\x01\x2C\x01\x2C", 5)},
+               {"自定义", QByteArray("\x00\x00\x01\x00\x01", 5)}};
+  Start(Photos.path());
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Preset);
+    Choose(QString::fromUtf8(C.Preset));
+    SaveName = Other.filePath("out.jpg");
+    Click("Button3");
+    QFile Saved(Other.filePath("out.jpg"));
+    ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+    const QByteArray Head = Saved.read(18);
+    EXPECT_EQ(Head.mid(6, 5), QByteArray("JFIF\0", 5));
+    EXPECT_EQ(Head.mid(13, 5), C.Density);
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+TEST_F(AutoFraming, AutoPlacementSetsZoomAndFrameByTheRuleAndSavesThatCrop) {
+  CopyPortrait(GraceHopper().Path, "grace.jpg");
+  Start(Photos.path());
+  Choose(QStringLiteral("一寸"));
+  Click("Button7");
+  EXPECT_EQ(Status(), QStringLiteral("正在自动定位……"));
+  ASSERT_TRUE(WaitForPlacement());
+  const TFrameResult Engine = Expected(PhotoPath("grace.jpg"), 295, 413, TPlacementRule::Head);
+  ASSERT_TRUE(Engine.Placed);
+  EXPECT_EQ(Status(), StatusText(Engine));
+  EXPECT_EQ(TrackBar()->value(), Engine.Zoom);
+  EXPECT_EQ(Spin()->Value(), Engine.Zoom) << "both zoom controls follow";
+  EXPECT_EQ(Frame().Left, Engine.FrameLeft);
+  EXPECT_EQ(Frame().Top, Engine.FrameTop);
+  EXPECT_TRUE(KeepsRule(TPlacementRule::Head, Engine.Face, TForm_main::PhotoWidth(),
+                        TForm_main::PhotoHeight(), 295, 413, Engine.Zoom, Frame().Left,
+                        Frame().Top));
+  const QImage Expected = View()->Bitmap().copy(Frame().Left, Frame().Top, 295, 413);
+  Click("Button2");
+  const QImage Saved = ReadJpeg(PhotoPath("grace.jpg"));
+  ASSERT_EQ(Saved.size(), QSize(295, 413));
+  EXPECT_LT(MeanDifference(Saved, Expected), 3.0);
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(AutoFraming, AResultForAPhotoTheUserLeftIsDropped) {
+  CopyPortrait(GraceHopper().Path, "a.jpg");
+  CopyPortrait(Astronaut().Path, "b.jpg");
+  Start(Photos.path());
+  const QString First = TForm_main::FileList()[0];
+  const QString Second = TForm_main::FileList()[1];
+  Click("Button7");
+  Click("Button5"); // while the first is still being placed
+  EXPECT_EQ(TrackBar()->value(), 100);
+  Click("Button7");
+  ASSERT_TRUE(WaitForPlacement());
+  const TFrameResult Engine = Expected(Second, 160, 200, TPlacementRule::Head);
+  ASSERT_EQ(TForm_main::FileList()[TForm_main::CurIndex()], Second);
+  EXPECT_EQ(TrackBar()->value(), Engine.Zoom);
+  EXPECT_EQ(Frame().Left, Engine.FrameLeft);
+  EXPECT_EQ(Frame().Top, Engine.FrameTop);
+  EXPECT_NE(Expected(First, 160, 200, TPlacementRule::Head).Zoom, Engine.Zoom)
+      << "the two photos must place differently for this test to mean anything";
+}
+
+TEST_F(AutoFraming, TheCheckBoxPlacesEveryPhotoSteppedToAndFIsTheButton) {
+  CopyPortrait(GraceHopper().Path, "a.jpg");
+  WriteJpeg(PhotoPath("b.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  QCheckBox *Automatic = Control<QCheckBox>("CheckBox1");
+  EXPECT_EQ(Automatic->text(), QStringLiteral("自动"));
+  EXPECT_FALSE(Automatic->isChecked());
+  if (TForm_main::FileList()[TForm_main::CurIndex()].endsWith("b.jpg")) {
+    Click("Button5");
+  }
+  Automatic->setChecked(true);
+  Click("Button5"); // onto the photo without a face
+  EXPECT_EQ(Status(), QStringLiteral("正在自动定位……"));
+  ASSERT_TRUE(WaitForPlacement());
+  EXPECT_EQ(Status(), QStringLiteral("未找到人脸")) << Status().toStdString();
+  Click("Button5");
+  ASSERT_TRUE(WaitForPlacement());
+  EXPECT_EQ(TrackBar()->value(),
+            Expected(TForm_main::FileList()[TForm_main::CurIndex()], 160, 200, TPlacementRule::Head)
+                .Zoom);
+
+  Automatic->setChecked(false);
+  TrackBar()->setValue(100);
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form.get(), Qt::Key_F);
+  ASSERT_TRUE(
+      QTest::qWaitFor([this] { return Status().startsWith(QStringLiteral("正在")); }, 5000));
+  ASSERT_TRUE(WaitForPlacement());
+  EXPECT_NE(TrackBar()->value(), 100);
+}
+
+} // namespace
