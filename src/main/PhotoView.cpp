@@ -3,8 +3,10 @@
 #include "kelGDI.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
@@ -46,6 +48,8 @@ TPhotoView::TPhotoView(QWidget *Parent) : QWidget(Parent) {
   setMouseTracking(true);
   // The bitmap covers the whole control, so Qt need not clear it first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A click gives it the keys: arrows step photos, Alt with the arrows moves the frame.
+  setFocusPolicy(Qt::ClickFocus);
 }
 
 void TPhotoView::SetMouseHandlers(TMouseHandler Down, TMouseHandler Move) {
@@ -180,6 +184,29 @@ void TPhotoView::mouseDoubleClickEvent(QMouseEvent *Event) {
 
 void TPhotoView::mouseMoveEvent(QMouseEvent *Event) {
   Dispatch(FOnMouseMove, Event, 0);
+}
+
+void TPhotoView::keyPressEvent(QKeyEvent *Event) {
+  if (FOnKey && FOnKey(*Event)) {
+    Event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
+}
+
+void TPhotoView::wheelEvent(QWheelEvent *Event) {
+  if (!(Event->modifiers() & Qt::ControlModifier) || !FOnWheelZoom) {
+    Event->ignore(); // the scroll area scrolls
+    return;
+  }
+  // 120 units a notch; touchpads send smaller steps that add up.
+  FWheelRemainder += Event->angleDelta().y();
+  const int Steps = FWheelRemainder / 120;
+  FWheelRemainder -= Steps * 120;
+  if (Steps != 0) {
+    FOnWheelZoom(Steps);
+  }
+  Event->accept();
 }
 
 } // namespace quadrel

@@ -17,11 +17,17 @@ class TPhotoView : public QWidget {
   Q_OBJECT
 public:
   using TMouseHandler = std::function<void(TShiftState Shift, int X, int Y)>;
+  // Answers whether it used the key.
+  using TKeyHandler = std::function<bool(const QKeyEvent &Event)>;
+  using TWheelZoom = std::function<void(int Steps)>;
 
   explicit TPhotoView(QWidget *Parent = nullptr);
 
   void SetFrameDrawer(const Tkelselectbmp *Drawer) { FDrawer = Drawer; }
   void SetMouseHandlers(TMouseHandler Down, TMouseHandler Move);
+  void SetKeyHandler(TKeyHandler Handler) { FOnKey = std::move(Handler); }
+  // Ctrl with the wheel zooms; the wheel alone scrolls as before.
+  void SetWheelZoom(TWheelZoom Handler) { FOnWheelZoom = std::move(Handler); }
 
   // The clean view bitmap: the photo as drawn, without the frame.
   const QImage &Bitmap() const { return FBitmap; }
@@ -44,6 +50,8 @@ protected:
   void mousePressEvent(QMouseEvent *Event) override;
   void mouseDoubleClickEvent(QMouseEvent *Event) override;
   void mouseMoveEvent(QMouseEvent *Event) override;
+  void keyPressEvent(QKeyEvent *Event) override;
+  void wheelEvent(QWheelEvent *Event) override;
 
 private:
   struct TFileStamp {
@@ -70,6 +78,9 @@ private:
   const Tkelselectbmp *FDrawer = nullptr;
   TMouseHandler FOnMouseDown;
   TMouseHandler FOnMouseMove;
+  TKeyHandler FOnKey;
+  TWheelZoom FOnWheelZoom;
+  int FWheelRemainder = 0;
 };
 
 } // namespace quadrel

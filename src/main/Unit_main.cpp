@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -189,7 +191,7 @@ void TForm_main::BuildControls() {
   Edit1 = NewEdit(Panel1, "Edit1", QString(), 84, 12, 640);
   Edit1->setReadOnly(true);
   Button1 = NewButton(Panel1, "Button1", QStringLiteral("..."),
-                      QStringLiteral("选择要处理的文件夹"), 730, 11, 40, 26);
+                      QStringLiteral("选择要处理的文件夹 (Ctrl+O)"), 730, 11, 40, 26);
   Button6 = NewButton(Panel1, "Button6", QStringLiteral("拍照"),
                       QStringLiteral("通过摄像头获得照片"), 830, 9, 90, 30);
 
@@ -228,18 +230,17 @@ void TForm_main::BuildControls() {
   Edit4 = NewEdit(Panel2, "Edit4", QStringLiteral("100"), 600, 8, 50);
   Label8 = NewLabel(Panel2, "Label8", QStringLiteral("%"), 656, 12);
 
-  Button4 =
-      NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张"), 530, 42, 44, 28);
-  Button5 =
-      NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张"), 580, 42, 44, 28);
+  Button4 = NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张 (PageUp)"),
+                      530, 42, 44, 28);
+  Button5 = NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张 (PageDown)"),
+                      580, 42, 44, 28);
   Button2 = NewButton(Panel2, "Button2", QStringLiteral("保存"),
-                      QStringLiteral("保存（覆盖原来文件）"), 700, 42, 90, 28);
-  Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为"),
-                      800, 42, 90, 28);
+                      QStringLiteral("保存（覆盖原来文件） (Ctrl+S)"), 700, 42, 90, 28);
+  Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"),
+                      QStringLiteral("把图片另存为 (Ctrl+Shift+S)"), 800, 42, 90, 28);
   Button8 =
       NewButton(Panel2, "Button8", QStringLiteral("撤销"),
                 QStringLiteral("撤销上一次保存，从回收站取回原照片 (Ctrl+Z)"), 800, 78, 90, 28);
-  Button8->setShortcut(QKeySequence::Undo);
   Button8->setEnabled(false);
 
   Label9 = NewLabel(Panel2, "Label9", QStringLiteral("规格"), 370, 122);
@@ -251,7 +252,6 @@ void TForm_main::BuildControls() {
   Button7 =
       NewButton(Panel2, "Button7", QStringLiteral("自动定位"),
                 QStringLiteral("找到人脸，按所选规格放好缩放比例和取景框 (F)"), 630, 116, 100, 28);
-  Button7->setShortcut(QKeySequence(Qt::Key_F));
   CheckBox1 = Place(new QCheckBox(QStringLiteral("自动"), Panel2), "CheckBox1", 740, 118, 70, 24);
   CheckBox1->setToolTip(QStringLiteral("每换一张照片就自动定位"));
 
@@ -297,11 +297,111 @@ void TForm_main::BuildControls() {
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
           Handle(&TForm_main::sDecimalSpinEdit1Change));
+  // Window-wide keys call the handlers at once, so a held key steps at the key repeat's pace.
+  const auto Key = [this, &Handle](const QKeySequence &Sequence, void (TForm_main::*Handler)()) {
+    connect(new QShortcut(Sequence, this), &QShortcut::activated, this, Handle(Handler));
+  };
+  Key(QKeySequence(Qt::Key_PageUp), &TForm_main::Button4Click);
+  Key(QKeySequence(Qt::Key_PageDown), &TForm_main::Button5Click);
+  Key(QKeySequence::Save, &TForm_main::Button2Click);
+  Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TForm_main::Button3Click);
+  Key(QKeySequence::Open, &TForm_main::Button1Click);
+  Key(QKeySequence::Undo, &TForm_main::UndoKey);
+  Key(QKeySequence(Qt::Key_F), &TForm_main::Button7Click);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Plus), &TForm_main::ZoomIn);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TForm_main::ZoomIn);
+  Key(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm_main::ZoomOut);
+  // The text fields keep the page keys for themselves, as they keep the arrows and Ctrl+Z.
+  for (QWidget *Field :
+       {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3), static_cast<QWidget *>(Edit4),
+        static_cast<QWidget *>(sDecimalSpinEdit1->Editor())}) {
+    Field->installEventFilter(this);
+  }
+  Image1->SetKeyHandler([this](const QKeyEvent &Event) {
+    bool Used = false;
+    RunHandler([&] { Used = Image1Key(Event); });
+    return Used;
+  });
+  Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
   Image1->SetMouseHandlers([this](TShiftState Shift, int X,
                                   int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
                            [this](TShiftState Shift, int X, int Y) {
                              RunHandler([&] { Image1MouseMove(Shift, X, Y); });
                            });
+}
+
+bool TForm_main::eventFilter(QObject *Watched, QEvent *Event) {
+  if (Event->type() == QEvent::ShortcutOverride) {
+    const int Key = static_cast<QKeyEvent *>(Event)->key();
+    if (Key == Qt::Key_PageUp || Key == Qt::Key_PageDown) {
+      Event->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TForm_main::UndoKey() {
+  // The button is disabled when there is nothing to take back; the key follows it.
+  if (Button8->isEnabled()) {
+    Button8Click();
+  }
+}
+
+void TForm_main::ZoomIn() {
+  ZoomBy(1);
+}
+
+void TForm_main::ZoomOut() {
+  ZoomBy(-1);
+}
+
+void TForm_main::ZoomBy(int Steps) {
+  // Through the track bar, so that the number field follows as it does for the slider.
+  TrackBar1->setValue(TrackBar1->value() + Steps);
+}
+
+bool TForm_main::Image1Key(const QKeyEvent &Event) {
+  const Qt::KeyboardModifiers Modifiers =
+      Event.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+  int Dx = 0;
+  int Dy = 0;
+  switch (Event.key()) {
+  case Qt::Key_Left:
+    Dx = -1;
+    break;
+  case Qt::Key_Right:
+    Dx = 1;
+    break;
+  case Qt::Key_Up:
+    Dy = -1;
+    break;
+  case Qt::Key_Down:
+    Dy = 1;
+    break;
+  default:
+    return false;
+  }
+  if (Modifiers == Qt::NoModifier && Dx != 0) {
+    Dx < 0 ? Button4Click() : Button5Click();
+    return true;
+  }
+  if (Modifiers == Qt::AltModifier || Modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
+    const int Distance = Modifiers & Qt::ShiftModifier ? 10 : 1;
+    MoveFrameBy(Dx * Distance, Dy * Distance);
+    return true;
+  }
+  return false;
+}
+
+void TForm_main::MoveFrameBy(int Dx, int Dy) {
+  // The same steps as a mouse drag over that distance, from the frame's middle.
+  TSelectFrame F{};
+  Selector_->GetFrame(F);
+  const int X = static_cast<int>((static_cast<long long>(F.Left) + F.Points[4].x) / 2);
+  const int Y = static_cast<int>((static_cast<long long>(F.Top) + F.Points[4].y) / 2);
+  Image1MouseDown(ssLeft, X, Y);
+  Image1MouseMove(ssLeft, X + Dx, Y + Dy);
 }
 
 void TForm_main::FormCreate() {
@@ -517,15 +617,23 @@ void TForm_main::PlacementDone(const TPlaceRequest &Request, const TFrameResult 
 }
 
 void TForm_main::TrackBar1Change() {
-  sDecimalSpinEdit1->SetValue(TrackBar1->value());
+  {
+    // The number field only shows the value here; its own handler would render a second time.
+    const QSignalBlocker Quiet(sDecimalSpinEdit1);
+    sDecimalSpinEdit1->SetValue(TrackBar1->value());
+  }
   ShowPhoto(CurIndex_);
 }
 
 void TForm_main::sDecimalSpinEdit1Change() {
   // Far out of range values only need to land beyond the slider's ends.
   const double Value = std::clamp(sDecimalSpinEdit1->Value(), -1e9, 1e9);
+  const int Before = TrackBar1->value();
   TrackBar1->setValue(static_cast<int>(std::nearbyint(Value)));
-  TrackBar1Change();
+  // A slider that did not move sent nothing, yet the field still wants its text back in range.
+  if (TrackBar1->value() == Before) {
+    TrackBar1Change();
+  }
 }
 
 void TForm_main::Edit2Change() {

@@ -14,6 +14,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -79,6 +80,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent *Event) override;
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   void BuildControls();
@@ -97,6 +99,13 @@ private:
   void ShowStatus(const QString &Text);
   void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
   void UpdateUndoButton();
+  void UndoKey();
+  void ZoomIn();
+  void ZoomOut();
+  void ZoomBy(int Steps);
+  // Keys pressed on the focused photo: the arrows step photos, with Alt they move the frame.
+  bool Image1Key(const QKeyEvent &Event);
+  void MoveFrameBy(int Dx, int Dy);
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
   // With 自动 on, a photo the user steps to is placed as if 自动定位 were clicked.

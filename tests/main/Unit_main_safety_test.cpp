@@ -33,11 +33,6 @@ QImage NoRed(int Width, int Height) {
   return Image;
 }
 
-QStringList Distinct(QStringList Texts) {
-  Texts.removeDuplicates();
-  return Texts;
-}
-
 int RedPixels(const QImage &Image) {
   int Count = 0;
   for (int Y = 0; Y < Image.height(); ++Y) {
@@ -134,9 +129,7 @@ TEST_F(SafePhotos, APhotoDeletedAfterItWasShownIsNeitherShownNorWritten) {
     Boxes.clear();
     if (Zoomed) {
       TrackBar()->setValue(80);
-      // The zoom pair reports a failed render once for each of its two controls.
-      EXPECT_EQ(Distinct(ErrorTexts()),
-                QStringList{QStringLiteral("不能打开文件 ") + PhotoPath("p.jpg")});
+      EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + PhotoPath("p.jpg")});
     }
     Boxes.clear();
     Click("Button2");
@@ -198,8 +191,7 @@ TEST_F(SafePhotos, HostileHeadersGiveAMessageNotAHangOrAnAllocation) {
   EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("照片放大后超过 16384 像素，请减小缩放比例")});
   Boxes.clear();
   TrackBar()->setValue(25); // 16375 x 16375: under the side limit, a gigabyte all the same
-  EXPECT_EQ(Distinct(ErrorTexts()),
-            QStringList{QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例")});
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例")});
   EXPECT_LT(View()->Bitmap().sizeInBytes(), 1 << 20);
   Form.reset();
   Boxes.clear();

@@ -40,12 +40,16 @@ TEST_F(MainWindow, ControlsCarryTheirCaptionsHintsAndDefaults) {
     QString Caption;
     QString Hint;
   } Buttons[] = {
-      {"Button1", "...", QStringLiteral("选择要处理的文件夹")},
+      {"Button1", "...", QStringLiteral("选择要处理的文件夹 (Ctrl+O)")},
       {"Button6", QStringLiteral("拍照"), QStringLiteral("通过摄像头获得照片")},
-      {"Button4", "<", QStringLiteral("上一张")},
-      {"Button5", ">", QStringLiteral("下一张")},
-      {"Button2", QStringLiteral("保存"), QStringLiteral("保存（覆盖原来文件）")},
-      {"Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为")},
+      {"Button4", "<", QStringLiteral("上一张 (PageUp)")},
+      {"Button5", ">", QStringLiteral("下一张 (PageDown)")},
+      {"Button2", QStringLiteral("保存"), QStringLiteral("保存（覆盖原来文件） (Ctrl+S)")},
+      {"Button3", QStringLiteral("另存为"), QStringLiteral("把图片另存为 (Ctrl+Shift+S)")},
+      {"Button7", QStringLiteral("自动定位"),
+       QStringLiteral("找到人脸，按所选规格放好缩放比例和取景框 (F)")},
+      {"Button8", QStringLiteral("撤销"),
+       QStringLiteral("撤销上一次保存，从回收站取回原照片 (Ctrl+Z)")},
   };
   for (const auto &B : Buttons) {
     SCOPED_TRACE(B.Name);

@@ -1,0 +1,149 @@
+#include "MainWindowFixture.h"
+
+#include <QFile>
+#include <QStatusBar>
+#include <QWheelEvent>
+#include <functional>
+
+using namespace quadrel;
+using namespace quadrel::test;
+
+namespace {
+
+class Keys : public MainWindow {
+protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    for (const char *Name : {"a.jpg", "b.jpg", "c.jpg"}) {
+      WriteJpeg(PhotoPath(Name), Pattern(400, 300));
+    }
+    Start(Photos.path());
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  }
+  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  QWidget *Focus(const char *Name) const {
+    QWidget *Widget = QLatin1String(Name) == QLatin1String("Editor")
+                          ? static_cast<QWidget *>(Spin()->Editor())
+                          : Form->findChild<QWidget *>(QLatin1String(Name));
+    EXPECT_NE(Widget, nullptr) << Name;
+    Widget->setFocus();
+    return Widget;
+  }
+};
+
+// What a key did, seen from the outside.
+struct TSeen {
+  int Index;
+  int Zoom;
+  int FrameLeft;
+  int FrameTop;
+  bool operator==(const TSeen &) const = default;
+};
+
+TEST_F(Keys, ShortcutsAndThePhotosOwnKeysWithoutStealingFromTextFields) {
+  const auto Seen = [this] {
+    return TSeen{TForm_main::CurIndex(), TrackBar()->value(), Frame().Left, Frame().Top};
+  };
+  const struct {
+    const char *Focused;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    int Step;   // of the photo index
+    int Zoom;   // change
+    int Dx, Dy; // of the frame
+  } Cases[] = {
+      {"Edit1", Qt::Key_PageDown, Qt::NoModifier, 1, 0, 0, 0},
+      {"Edit1", Qt::Key_PageUp, Qt::NoModifier, -1, 0, 0, 0},
+      {"Image1", Qt::Key_PageDown, Qt::NoModifier, 1, 0, 0, 0},
+      {"Image1", Qt::Key_Right, Qt::NoModifier, 1, 0, 0, 0},
+      {"Image1", Qt::Key_Left, Qt::NoModifier, -1, 0, 0, 0},
+      {"Image1", Qt::Key_Right, Qt::AltModifier, 0, 0, 1, 0},
+      {"Image1", Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, 0, 0, 0, 10},
+      {"Image1", Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier, 0, 0, -10, 0},
+      {"Image1", Qt::Key_Up, Qt::AltModifier, 0, 0, 0, -1},
+      {"Image1", Qt::Key_Minus, Qt::ControlModifier, 0, -1, 0, 0},
+      {"Image1", Qt::Key_Plus, Qt::ControlModifier, 0, 1, 0, 0},
+      {"Edit2", Qt::Key_Minus, Qt::ControlModifier, 0, -1, 0, 0},
+      {"Edit2", Qt::Key_Equal, Qt::ControlModifier, 0, 1, 0, 0},
+      // Text fields keep their keys.
+      {"Edit2", Qt::Key_PageDown, Qt::NoModifier, 0, 0, 0, 0},
+      {"Edit3", Qt::Key_Left, Qt::NoModifier, 0, 0, 0, 0},
+      {"Edit4", Qt::Key_PageUp, Qt::NoModifier, 0, 0, 0, 0},
+      {"Editor", Qt::Key_PageDown, Qt::NoModifier, 0, 0, 0, 0},
+      {"Editor", Qt::Key_Down, Qt::NoModifier, 0, -1, 0, 0}, // the zoom field's own step
+  };
+  TrackBar()->setValue(50);
+  Drag(QPoint(5, 5), QPoint(25, 25));
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(testing::Message()
+                 << C.Focused << " key " << std::hex << C.Key << " mod " << C.Modifiers);
+    const TSeen Before = Seen();
+    QTest::keyClick(Focus(C.Focused), C.Key, C.Modifiers);
+    const int Count = static_cast<int>(TForm_main::FileList().size());
+    EXPECT_EQ(Seen(), (TSeen{(Before.Index + C.Step + Count) % Count, Before.Zoom + C.Zoom,
+                             Before.FrameLeft + C.Dx, Before.FrameTop + C.Dy}));
+  }
+  EXPECT_EQ(Edit("Edit2")->text(), "160") << "no key typed into a field by accident";
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(Keys, TheCommandKeys) {
+  ChosenFolder = Other.path();
+  SaveName = Other.filePath("copy.jpg");
+  const QByteArray Original = [&] {
+    QFile File(TForm_main::FileList()[0]);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+  }();
+  const QString Photo = TForm_main::FileList()[0];
+  QTest::keyClick(Focus("Image1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(QFile::exists(Other.filePath("copy.jpg"))) << "Ctrl+Shift+S saves as";
+  QTest::keyClick(Focus("Image1"), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadJpeg(Photo).size(), QSize(160, 200)) << "Ctrl+S saves";
+  QTest::keyClick(Focus("Edit4"), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ReadJpeg(Photo).size(), QSize(160, 200)) << "the quality field keeps Ctrl+Z";
+  QTest::keyClick(Focus("Image1"), Qt::Key_Z, Qt::ControlModifier);
+  QFile Restored(Photo);
+  ASSERT_TRUE(Restored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Restored.readAll(), Original) << "Ctrl+Z takes the save back";
+  QTest::keyClick(Focus("Image1"), Qt::Key_F);
+  EXPECT_EQ(Status(), QStringLiteral("正在自动定位……")) << "F places the frame";
+  QTest::keyClick(Focus("Image1"), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(Edit("Edit1")->text(), Other.path()) << "Ctrl+O chooses a folder";
+}
+
+TEST_F(Keys, CtrlWheelOverThePhotoZoomsTheWheelAloneDoesNot) {
+  const auto Wheel = [this](int Delta, Qt::KeyboardModifiers Modifiers) {
+    QWheelEvent Event(QPointF(10, 10), View()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, Delta), Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(View(), &Event);
+  };
+  TrackBar()->setValue(50);
+  Wheel(120, Qt::ControlModifier);
+  EXPECT_EQ(TrackBar()->value(), 51);
+  Wheel(-240, Qt::ControlModifier);
+  EXPECT_EQ(TrackBar()->value(), 49);
+  Wheel(60, Qt::ControlModifier);
+  Wheel(60, Qt::ControlModifier);
+  EXPECT_EQ(TrackBar()->value(), 50) << "half notches add up";
+  Wheel(120, Qt::NoModifier);
+  EXPECT_EQ(TrackBar()->value(), 50);
+  EXPECT_EQ(Spin()->Value(), 50);
+}
+
+TEST_F(Keys, OneActionOnAnUnreadablePhotoShowsOneBox) {
+  ASSERT_TRUE(QFile::remove(TForm_main::FileList()[TForm_main::CurIndex()]));
+  const std::function<void()> Actions[] = {
+      [this] { TrackBar()->setValue(80); },
+      [this] { Spin()->SetValue(60); },
+      [this] { QTest::keyClick(Spin()->Editor(), Qt::Key_Up); },
+      [this] { QTest::keyClick(Focus("Image1"), Qt::Key_Minus, Qt::ControlModifier); },
+  };
+  for (const auto &Action : Actions) {
+    Boxes.clear();
+    Action();
+    EXPECT_EQ(ErrorTexts().size(), 1) << ErrorTexts().join('\n').toStdString();
+  }
+}
+
+} // namespace
