@@ -312,21 +312,14 @@ void TViewCache::Draw(TJob &Job) {
       return;
     }
   }
-  const std::optional<TSignature> Before = SignatureOf(Job.Key.FileName);
-  try {
-    Job.Bitmap.fill(Qt::white);
-    Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap);
-  } catch (...) {
-    // A worker must not die: without a signature the view is never handed out.
-    return;
-  }
-  const std::optional<TSignature> After = SignatureOf(Job.Key.FileName);
-  // The kernel stamps files from the coarse clock, so a change after this moment gets a later
-  // ctime than one before it. The file's mtime can be set to anything; its ctime cannot.
+  // The kernel stamps a change with the coarse clock, so one after this moment gets a ctime
+  // of at least Now. A file's mtime can be set to anything; its ctime cannot.
   timespec Now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &Now);
-  if (Before && Before == After &&
-      Before->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
+  const std::optional<TSignature> Before = SignatureOf(Job.Key.FileName);
+  Job.Bitmap.fill(Qt::white);
+  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap);
+  if (Before && Before->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
     Job.Signature = Before;
   }
 }

@@ -48,7 +48,7 @@ struct TViewCacheLimits {
 
 class TViewCache {
 public:
-  // Draws the file onto the whole of a white view bitmap.
+  // Draws the file onto the whole of a white view bitmap; never throws.
   using TViewDrawer = std::function<TDrawOutcome(const QString &FileName, QImage &View)>;
 
   explicit TViewCache(TViewCacheLimits Limits = {});
@@ -102,7 +102,7 @@ private:
   struct TJob {
     TKey Key;
     QImage Bitmap;
-    // Set when the draw is done; empty when the file changed under it.
+    // The file as it was before the draw; empty when it is gone or changed too recently.
     std::optional<TSignature> Signature;
     TDrawOutcome Outcome = TDrawOutcome::Nothing;
     bool Discard = false;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -254,16 +255,18 @@ TEST_F(ViewCacheTest, AViewIsNeverHandedOutForAChangedFile) {
        true},
       {"rewritten in place with its size and modification time restored",
        [&](const QString &A, const QString &) {
+         struct stat Before {};
+         ASSERT_EQ(::stat(QFile::encodeName(A).constData(), &Before), 0);
          QFile File(A);
          ASSERT_TRUE(File.open(QIODevice::ReadWrite));
-         const QDateTime Modified = File.fileTime(QFileDevice::FileModificationTime);
          QByteArray Data = File.readAll();
          const qsizetype At = Data.indexOf("\xFF\xDA") + 20;
          Data[At] = static_cast<char>(Data[At] ^ 0x55);
          ASSERT_TRUE(File.seek(0));
          ASSERT_EQ(File.write(Data), Data.size());
-         File.flush();
-         ASSERT_TRUE(File.setFileTime(Modified, QFileDevice::FileModificationTime));
+         File.close();
+         const timespec Times[2] = {Before.st_atim, Before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(A).constData(), Times, 0), 0);
        },
        true},
       {"swapped with the other",
@@ -366,15 +369,22 @@ TEST_F(ViewCacheTest, WorkForPhotosLeftBehindIsCancelledOrDropped) {
   Cache.Prefetch({B, C}, 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(3));
   EXPECT_FALSE(Cache.Take(C, 40, 30));
-  // And one the user left while it was drawn is not kept.
+  Gate.Release();
+  ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
+  EXPECT_FALSE(Cache.Take(C, 40, 30)) << "neither queued nor drawn after B";
+
+  // One the user left while it was drawn is not kept, so naming it again draws it again.
+  Gate.Hold();
+  Cache.Prefetch({C}, 40, 30);
+  ASSERT_TRUE(Gate.WaitForDraws(4));
   Cache.Prefetch({D}, 40, 30);
   Gate.Release();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 3; }, WaitMs));
-  Cache.Prefetch({A}, 40, 30);
-  EXPECT_FALSE(Cache.IsReady(B, 40, 30));
-  EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(A, 40, 30)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 4; }, WaitMs));
+  Cache.Prefetch({C}, 40, 30);
+  ASSERT_TRUE(ReadySoon(Cache, C, 40, 30));
+  EXPECT_EQ(Gate.Drawn(), (QStringList{A, D, B, C, C}));
+  EXPECT_TRUE(SameView(Direct(C, 40, 30), Cache.Take(C, 40, 30)));
   EXPECT_TRUE(SameView(Direct(D, 40, 30), Cache.Take(D, 40, 30)));
-  EXPECT_EQ(Gate.Drawn(), (QStringList{A, D, B}));
 }
 
 TEST_F(ViewCacheTest, MemoryIsBoundedAndTheLeastRecentlyUsedViewGoes) {
@@ -577,11 +587,17 @@ TEST(NeighbourOrder, AheadInTheStepDirectionThenBehindAroundTheList) {
     int Shown, Count, Step, Ahead;
     std::vector<int> Order;
   } Cases[] = {
-      {5, 10, 1, 1, {6, 4}},     {5, 10, -1, 1, {4, 6}},   {5, 10, 1, 2, {6, 7, 4}},
-      {5, 10, -1, 2, {4, 3, 6}}, {9, 10, 1, 2, {0, 1, 8}}, // the window wraps from the last to the
-                                                           // first
-      {0, 10, -1, 2, {9, 8, 1}}, {0, 3, 1, 2, {1, 2}},     // the one behind is already ahead
-      {1, 2, 1, 2, {0}},         {0, 1, 1, 2, {}},         {0, 0, 1, 1, {}},
+      {5, 10, 1, 1, {6, 4}},
+      {5, 10, -1, 1, {4, 6}},
+      {5, 10, 1, 2, {6, 7, 4}},
+      {5, 10, -1, 2, {4, 3, 6}},
+      {9, 10, 1, 2, {0, 1, 8}}, // the window wraps from the last to the
+                                // first
+      {0, 10, -1, 2, {9, 8, 1}},
+      {0, 3, 1, 2, {1, 2}}, // the one behind is already ahead
+      {1, 2, 1, 2, {0}},
+      {0, 1, 1, 2, {}},
+      {0, 0, 1, 1, {}},
       {4, 3, 1, 1, {}}, // out of the list
   };
   for (const auto &Case : Cases) {
