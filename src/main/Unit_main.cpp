@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -24,6 +26,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -98,6 +101,18 @@ bool RunSaveDialog(QWidget *Owner, QString &FileName) {
   return true;
 }
 
+// The one folder, or one photo, of a drop; empty for anything else.
+QString DroppedPath(const QMimeData *Data) {
+  if (Data == nullptr || Data->urls().size() != 1 || !Data->urls().constFirst().isLocalFile()) {
+    return {};
+  }
+  const QString Path = Data->urls().constFirst().toLocalFile();
+  const QFileInfo Info(Path);
+  const bool Photo =
+      Info.isFile() && Info.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
+  return Info.isDir() || Photo ? Path : QString();
+}
+
 QFrame *NewPanel(QWidget *Parent, const char *Name, int Height) {
   auto *Panel = new QFrame(Parent);
   Panel->setObjectName(QLatin1String(Name));
@@ -133,8 +148,9 @@ QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QString &Text, int L
 
 } // namespace
 
-TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent)
-    : QWidget(Parent), FDialogs(std::move(Dialogs)),
+TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent,
+                       const QString &StartPath)
+    : QWidget(Parent), FDialogs(std::move(Dialogs)), FStartPath(StartPath),
       FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder),
       FPlacer(this, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
         RunHandler([&] { PlacementDone(Request, Result); });
@@ -181,6 +197,7 @@ void TForm_main::BuildControls() {
   setFont(SongFont(16));
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
+  setAcceptDrops(true);
   resize(936, 605);
   if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
     move(Screen->availableGeometry().center() - rect().center());
@@ -413,11 +430,41 @@ void TForm_main::FormCreate() {
   Selector_->SetFrameRect(0, 0, StrToInt(Edit2->text()), StrToInt(Edit3->text()));
   PhotoWidth_ = 1;
   PhotoHeight_ = 1;
+  if (!FStartPath.isEmpty()) {
+    OpenPath(FStartPath);
+    return;
+  }
   Edit1->setText(FProgramFolder);
   ScanFolder();
 }
 
-void TForm_main::ScanFolder() {
+void TForm_main::OpenPath(const QString &Path) {
+  const QFileInfo Info(Path);
+  if (!Info.exists()) {
+    throw CannotOpenFile(Path);
+  }
+  Edit1->setText(Info.isDir() ? Info.absoluteFilePath() : Info.absolutePath());
+  FileList_.clear();
+  LoadedIndex_ = -2;
+  ScanFolder(Info.isDir() ? QString() : Info.absoluteFilePath());
+  PlaceIfAutomatic();
+}
+
+void TForm_main::dragEnterEvent(QDragEnterEvent *Event) {
+  if (!DroppedPath(Event->mimeData()).isEmpty()) {
+    Event->acceptProposedAction();
+  }
+}
+
+void TForm_main::dropEvent(QDropEvent *Event) {
+  const QString Path = DroppedPath(Event->mimeData());
+  if (!Path.isEmpty()) {
+    Event->acceptProposedAction();
+    RunHandler([&] { OpenPath(Path); });
+  }
+}
+
+void TForm_main::ScanFolder(const QString &Wanted) {
   StatusBar1->clearMessage();
   FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
   const int Unnamed = CountNonUtf8Names(Edit1->text(), QStringLiteral("*.jpg"));
@@ -431,10 +478,22 @@ void TForm_main::ScanFolder() {
   });
   if (FileList_.isEmpty()) {
     CurIndex_ = -1;
+    ShowStatus(QStringLiteral("这个文件夹里没有 .jpg 照片：点“...”（Ctrl+O）选择照片所在的文件夹，"
+                              "或把文件夹拖到窗口上"));
     return;
   }
   CurIndex_ = 0;
-  ShowPhoto(0);
+  if (!Wanted.isEmpty()) {
+    const QFileInfo Photo(Wanted);
+    const auto Found = std::find_if(FileList_.cbegin(), FileList_.cend(),
+                                    [&](const QString &Name) { return QFileInfo(Name) == Photo; });
+    if (Found == FileList_.cend()) {
+      ShowPhoto(0);
+      throw CannotOpenFile(Wanted);
+    }
+    CurIndex_ = static_cast<int>(Found - FileList_.cbegin());
+  }
+  ShowPhoto(CurIndex_);
 }
 
 void TForm_main::FormClose() {

@@ -41,8 +41,9 @@ class TForm_main : public QWidget, public TCameraHost {
   Q_OBJECT
 public:
   // ProgramFolder is where start-up looks for photos; empty means the program's own folder.
+  // A StartPath (a folder, or a photo to show in its folder) is opened instead.
   explicit TForm_main(TMainDialogs Dialogs = {}, const QString &ProgramFolder = QString(),
-                      QWidget *Parent = nullptr);
+                      QWidget *Parent = nullptr, const QString &StartPath = QString());
   ~TForm_main() override;
 
   // Working state, for the camera window and for tests.
@@ -54,6 +55,8 @@ public:
   static const Tkelselectbmp &Selector();
 
   void ShowPhoto(int Index) override;
+  // A folder is listed as the folder chooser lists it; a photo's folder is, and the photo shown.
+  void OpenPath(const QString &Path);
   void ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame);
 
   // TCameraHost
@@ -81,13 +84,15 @@ public:
 protected:
   void closeEvent(QCloseEvent *Event) override;
   bool eventFilter(QObject *Watched, QEvent *Event) override;
+  void dragEnterEvent(QDragEnterEvent *Event) override;
+  void dropEvent(QDropEvent *Event) override;
 
 private:
   void BuildControls();
   void FormCreate();
   void FormClose();
-  // Lists the folder in the folder box and shows its first photo, if it has one.
-  void ScanFolder();
+  // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
+  void ScanFolder(const QString &Wanted = QString());
   // The bitmap of the output size, copied from the clean view under the frame F;
   // AnyPhotoPixel tells whether any of it came from the view.
   QImage CopyCrop(const TSelectFrame &F, int Width, int Height, bool &AnyPhotoPixel) const;
@@ -113,6 +118,7 @@ private:
   void PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result);
 
   TMainDialogs FDialogs;
+  QString FStartPath;
   QString FProgramFolder;
   QString FLastSaveName;
   TTrash FTrash = TTrash::ForUser();

@@ -168,8 +168,8 @@ TEST_F(SafePhotos, NamesThatAreNotUtf8AreCounted) {
   EXPECT_TRUE(Status().startsWith(QStringLiteral("有 2 个文件的文件名不是 UTF-8 编码")))
       << Status().toStdString();
   EXPECT_TRUE(Status().contains(QStringLiteral("convmv")));
-  // The notice is about the scan; the next photo shown clears it.
-  WriteJpeg(PhotoPath("ok.jpg"), Pattern(40, 30));
+  // The notice is about the scan; the next scan clears it.
+  WriteJpeg(Other.filePath("ok.jpg"), Pattern(40, 30));
   ChosenFolder = Other.path();
   Click("Button1");
   EXPECT_TRUE(Status().isEmpty());
