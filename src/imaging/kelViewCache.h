@@ -59,7 +59,8 @@ public:
   TViewCache &operator=(const TViewCache &) = delete;
 
   // The view of this file at this size if it is ready or being drawn (then it waits for that
-  // draw), and only if the file is still the one drawn. The cache gives the view up.
+  // draw), and only if the file is still the one drawn; the cache gives the view up. Otherwise
+  // nothing, and a queued draw of it is cancelled, since the window now draws it itself.
   std::optional<TCachedView> Take(const QString &FileName, int VW, int VH);
   // Draws these files ahead, most wanted first; queued work for files not named is cancelled.
   void Prefetch(const QStringList &FileNames, int VW, int VH);
