@@ -1,5 +1,6 @@
 #include "Unit_main.h"
 
+#include "CropCut.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
 #include "PhotoView.h"
@@ -711,37 +712,10 @@ void TForm_main::Edit2Change() {
 
 QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height,
                             bool &AnyPhotoPixel) const {
-  AnyPhotoPixel = false;
-  QImage Crop(Width, Height, QImage::Format_RGB888);
-  if (Crop.isNull()) {
-    throw EKelError(QStringLiteral("内存不足，不能创建 %1 × %2 的图片").arg(Width).arg(Height));
-  }
-  Crop.fill(Qt::white);
-  const QImage &View = Image1->Bitmap();
-  // A plain stretch copy without smoothing: each output pixel takes the view pixel it maps
-  // onto; where that lies off the view, the output stays white.
-  const long long SourceW = static_cast<long long>(F.Points[4].x) - F.Left;
-  const long long SourceH = static_cast<long long>(F.Points[4].y) - F.Top;
-  for (int Y = 0; Y < Height; ++Y) {
-    const long long SY = F.Top + (SourceH * Y) / Height;
-    if (SY < 0 || SY >= View.height()) {
-      continue;
-    }
-    const auto *Source = reinterpret_cast<const QRgb *>(View.constScanLine(static_cast<int>(SY)));
-    uchar *Target = Crop.scanLine(Y);
-    for (int X = 0; X < Width; ++X) {
-      const long long SX = F.Left + (SourceW * X) / Width;
-      if (SX < 0 || SX >= View.width()) {
-        continue;
-      }
-      const QRgb Pixel = Source[SX];
-      AnyPhotoPixel = true;
-      Target[3 * X] = static_cast<uchar>(qRed(Pixel));
-      Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
-      Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
-    }
-  }
-  return Crop;
+  const TCrop Crop = CutCrop(Image1->Bitmap(), QPoint(0, 0),
+                             {F.Left, F.Top, F.Points[4].x, F.Points[4].y}, Width, Height);
+  AnyPhotoPixel = Crop.AnyPhotoPixel;
+  return Crop.Picture;
 }
 
 QImage TForm_main::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {

@@ -1,0 +1,42 @@
+#include "CropCut.h"
+
+#include "kelerror.h"
+
+namespace quadrel {
+
+TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Width, int Height) {
+  if (Width < 1 || Width > MaxCropSide || Height < 1 || Height > MaxCropSide) {
+    throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
+  }
+  TCrop Crop{QImage(Width, Height, QImage::Format_RGB888), false};
+  if (Crop.Picture.isNull()) {
+    throw EKelError(QStringLiteral("内存不足，不能创建 %1 × %2 的图片").arg(Width).arg(Height));
+  }
+  Crop.Picture.fill(Qt::white);
+  // Shared, not copied, when it already is the view's format.
+  const QImage Source = View.convertToFormat(QImage::Format_RGB32);
+  const long long SourceW = static_cast<long long>(Frame.Right) - Frame.Left;
+  const long long SourceH = static_cast<long long>(Frame.Bottom) - Frame.Top;
+  for (int Y = 0; Y < Height; ++Y) {
+    const long long SY = Frame.Top + (SourceH * Y) / Height - Origin.y();
+    if (SY < 0 || SY >= Source.height()) {
+      continue;
+    }
+    const auto *Row = reinterpret_cast<const QRgb *>(Source.constScanLine(static_cast<int>(SY)));
+    uchar *Target = Crop.Picture.scanLine(Y);
+    for (int X = 0; X < Width; ++X) {
+      const long long SX = Frame.Left + (SourceW * X) / Width - Origin.x();
+      if (SX < 0 || SX >= Source.width()) {
+        continue;
+      }
+      const QRgb Pixel = Row[SX];
+      Crop.AnyPhotoPixel = true;
+      Target[3 * X] = static_cast<uchar>(qRed(Pixel));
+      Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
+      Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
+    }
+  }
+  return Crop;
+}
+
+} // namespace quadrel

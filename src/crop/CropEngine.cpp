@@ -1,0 +1,58 @@
+#include "CropEngine.h"
+
+#include "kelerror.h"
+#include "kelimage.h"
+
+#include <cmath>
+
+namespace quadrel {
+namespace {
+
+constexpr int MaxZoom = 100;
+
+} // namespace
+
+int ViewSide(int Side, int Zoom) {
+  // The product in 32 bits, as the window's zoom always took it.
+  return static_cast<int>(std::nearbyint(static_cast<double>(Side * Zoom) / MaxZoom));
+}
+
+TRenderedCrop RenderCrop(const TCropRequest &Request) {
+  if (Request.Zoom < 0 || Request.Zoom > MaxZoom) {
+    throw EKelError(QStringLiteral("缩放比例必须在 0 到 %1 之间").arg(MaxZoom));
+  }
+  if (Request.Width < 1 || Request.Width > MaxCropSide || Request.Height < 1 ||
+      Request.Height > MaxCropSide) {
+    throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
+  }
+  TJPEGImage Header;
+  Header.LoadFromFile(Request.FileName);
+  TRenderedCrop Result;
+  Result.PhotoSize = QSize(Header.Width(), Header.Height());
+  Result.ViewSize =
+      QSize(ViewSide(Header.Width(), Request.Zoom), ViewSide(Header.Height(), Request.Zoom));
+  const TViewPart Part =
+      DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame, Request.Width, Request.Height);
+  // As in the window: a file that drew nothing at all is not a photo to crop.
+  if (!Part.Pixels.isNull() && Part.Outcome == TDrawOutcome::Nothing) {
+    throw CannotOpenFile(Request.FileName);
+  }
+  Result.Outcome = Part.Outcome;
+  Result.Crop = CutCrop(Part.Pixels, Part.Origin, Request.Frame, Request.Width, Request.Height);
+  return Result;
+}
+
+void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg) {
+  Jpeg.Assign(Picture);
+  Jpeg.SetCompressionQuality(Quality);
+  Jpeg.SetDensity(Dpi);
+}
+
+TReplaceReport SaveCrop(const QImage &Picture, int Quality, int Dpi, const QString &FileName,
+                        const TTrash *KeepOriginalIn) {
+  TJPEGImage Jpeg;
+  EncodeCrop(Picture, Quality, Dpi, Jpeg);
+  return Jpeg.SaveToFile(FileName, KeepOriginalIn);
+}
+
+} // namespace quadrel

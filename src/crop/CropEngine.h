@@ -1,0 +1,52 @@
+#pragma once
+
+// The one crop engine of the program, without widgets: a photo drawn at a zoom into its view,
+// the output size cut under the frame (white off the photo), encoded at a quality with a print
+// density. The window's saves cut from the view they show; the batch draws only the part of the
+// view the frame takes. Either way the file is byte for byte the same.
+
+#include "CropCut.h"
+#include "ViewPart.h"
+#include "kelSafeWrite.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace quadrel {
+
+class TJPEGImage;
+
+struct TCropRequest {
+  QString FileName;
+  int Zoom = 100;   // the window's zoom, 0..100 % of the photo's size
+  TCropFrame Frame; // in view pixels at Zoom
+  int Width = 0;    // the output size, 1..MaxCropSide
+  int Height = 0;
+};
+
+struct TRenderedCrop {
+  TCrop Crop;
+  TDrawOutcome Outcome = TDrawOutcome::Complete; // Partial: a damaged photo left rows white
+  QSize PhotoSize;
+  QSize ViewSize;
+};
+
+// A photo side in view pixels at Zoom: Side * Zoom / 100 rounded half to even, as the window and
+// the placement rules round it.
+int ViewSide(int Side, int Zoom);
+
+// The crop of Request's photo, drawing only what the frame takes. Throws EKelError when the
+// photo cannot be opened or read, or the zoom or size is out of range.
+TRenderedCrop RenderCrop(const TCropRequest &Request);
+
+// Sets Jpeg up to write Picture as a save writes it: Quality (clamped to 1..100) and Dpi in the
+// JFIF header (0 for none).
+void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg);
+
+// Writes Picture as EncodeCrop encodes it, atomically, keeping a file it replaces in the trash
+// when one is given. Throws EKelError, leaving FileName as it was.
+TReplaceReport SaveCrop(const QImage &Picture, int Quality, int Dpi, const QString &FileName,
+                        const TTrash *KeepOriginalIn);
+
+} // namespace quadrel
