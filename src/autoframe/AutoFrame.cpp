@@ -29,7 +29,7 @@ TAutoFramer::TAutoFramer(std::shared_ptr<TFaceModels> Models) : FModels(std::mov
 TAutoFramer::~TAutoFramer() = default;
 
 TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHeight,
-                                TPlacementRule Rule) noexcept {
+                                TPlacementRule Rule, bool AsShown) noexcept {
   TFrameResult Result;
   try {
     if (OutWidth < 1 || OutHeight < 1) {
@@ -39,6 +39,9 @@ TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHe
     TGrayPicture Picture;
     if (!ReadGrayJpeg(FileName, MinDetectSide, MaxDetectSide, Picture, Result.Error)) {
       return Result;
+    }
+    if (AsShown) {
+      TurnUpright(Picture);
     }
     if (!FDetector) {
       FDetector = std::make_unique<TFaceDetector>(FModels);

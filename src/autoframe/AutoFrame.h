@@ -31,9 +31,10 @@ public:
   TAutoFramer &operator=(const TAutoFramer &) = delete;
 
   // Places an OutWidth x OutHeight frame on the JPEG photo FileName by Rule. The first call
-  // loads the models if no one has yet.
-  TFrameResult Place(const QString &FileName, int OutWidth, int OutHeight,
-                     TPlacementRule Rule) noexcept;
+  // loads the models if no one has yet. AsShown: the photo is shown turned by its EXIF
+  // orientation, and the placement is in the pixels of that view.
+  TFrameResult Place(const QString &FileName, int OutWidth, int OutHeight, TPlacementRule Rule,
+                     bool AsShown = false) noexcept;
 
 private:
   std::shared_ptr<TFaceModels> FModels;

@@ -1,5 +1,6 @@
 #include "kelgrayjpeg.h"
 
+#include "kelOrientation.h"
 #include "kelerror.h"
 #include "kelexif.h"
 #include "keljpeg.h"
@@ -263,6 +264,39 @@ bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGr
   }
   Picture = TGrayPicture();
   return false;
+}
+
+void TurnUpright(TGrayPicture &Picture) {
+  const int Orientation = Picture.Orientation;
+  if (Orientation < 2 || Orientation > 8) {
+    return;
+  }
+  const bool Swap = SwapsSides(Orientation);
+  const int W = Swap ? Picture.Height : Picture.Width;
+  const int H = Swap ? Picture.Width : Picture.Height;
+  // The corners say where the stored picture's corners land; every pixel follows them.
+  const TCorners C = OrientedCorners(Orientation, W - 1, H - 1);
+  const int Ux = Picture.Width > 1 ? (C.P1.x - C.P0.x) / (Picture.Width - 1) : 0;
+  const int Uy = Picture.Width > 1 ? (C.P1.y - C.P0.y) / (Picture.Width - 1) : 0;
+  const int Vx = Picture.Height > 1 ? (C.P2.x - C.P0.x) / (Picture.Height - 1) : 0;
+  const int Vy = Picture.Height > 1 ? (C.P2.y - C.P0.y) / (Picture.Height - 1) : 0;
+  std::vector<unsigned char> Turned(Picture.Pixels.size());
+  for (int Y = 0; Y < Picture.Height; ++Y) {
+    for (int X = 0; X < Picture.Width; ++X) {
+      const int Tx = C.P0.x + Ux * X + Vx * Y;
+      const int Ty = C.P0.y + Uy * X + Vy * Y;
+      Turned[static_cast<std::size_t>(Ty) * W + Tx] =
+          Picture.Pixels[static_cast<std::size_t>(Y) * Picture.Width + X];
+    }
+  }
+  Picture.Pixels = std::move(Turned);
+  Picture.Width = W;
+  Picture.Height = H;
+  if (Swap) {
+    std::swap(Picture.PhotoWidth, Picture.PhotoHeight);
+    std::swap(Picture.ToPhotoX, Picture.ToPhotoY);
+  }
+  Picture.Orientation = 1;
 }
 
 } // namespace quadrel

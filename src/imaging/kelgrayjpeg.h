@@ -26,4 +26,8 @@ struct TGrayPicture {
 bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
                   QString &Error);
 
+// Turns the copy as a viewer shows the photo by its orientation tag; from then on its photo
+// size and scale are of the photo as shown, and its orientation is 1.
+void TurnUpright(TGrayPicture &Picture);
+
 } // namespace quadrel

@@ -160,6 +160,7 @@ void TJPEGImage::LoadFromFile(const QString &FileName) {
   FData.clear();
   FWidth = 0;
   FHeight = 0;
+  FOrientation = 0;
   const TFileHandle File(OpenRegularFile(FileName));
   struct stat Status;
   if (!File.IsOpen() || fstat(File.Fd(), &Status) != 0) {
@@ -171,11 +172,13 @@ void TJPEGImage::LoadFromFile(const QString &FileName) {
   int Width = 0;
   int Height = 0;
   int Code = 0;
-  if (!JpegReadSize(File.Fd(), &Width, &Height, &Code)) {
+  int Orientation = 0;
+  if (!JpegReadSize(File.Fd(), &Width, &Height, &Code, &Orientation)) {
     throw JpegError(Code);
   }
   FWidth = Width;
   FHeight = Height;
+  FOrientation = Orientation;
 }
 
 bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality) {

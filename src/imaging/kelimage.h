@@ -30,6 +30,8 @@ public:
 
   int Width() const { return FWidth; }
   int Height() const { return FHeight; }
+  // The EXIF orientation tag read with the size (1..8), 0 without one.
+  int Orientation() const { return FOrientation; }
 
 private:
   QImage FBitmap;
@@ -40,6 +42,7 @@ private:
   int FDpi = 0;
   int FWidth = 0;
   int FHeight = 0;
+  int FOrientation = 0;
 };
 
 // Never throws: false when anything failed.

@@ -1,5 +1,7 @@
 #include "keljpeg.h"
 
+#include "kelexif.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -107,7 +109,7 @@ void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd,
   Cinfo->src = &Source.Pub;
 }
 
-bool JpegReadSize(int Fd, int *Width, int *Height, int *Code) {
+bool JpegReadSize(int Fd, int *Width, int *Height, int *Code, int *Orientation) {
   // Small chunks: the header is all that is wanted.
   JOCTET Buffer[4096];
   TJpegFileSource Source;
@@ -121,9 +123,19 @@ bool JpegReadSize(int Fd, int *Width, int *Height, int *Code) {
   }
   jpeg_create_decompress(&Cinfo);
   JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
+  if (Orientation != nullptr) {
+    jpeg_save_markers(&Cinfo, JPEG_APP0 + 1, 0xFFFF);
+  }
   jpeg_read_header(&Cinfo, TRUE);
   *Width = static_cast<int>(Cinfo.image_width);
   *Height = static_cast<int>(Cinfo.image_height);
+  if (Orientation != nullptr) {
+    *Orientation = 0;
+    for (jpeg_saved_marker_ptr Marker = Cinfo.marker_list; Marker != nullptr && *Orientation == 0;
+         Marker = Marker->next) {
+      *Orientation = ExifOrientation(Marker->data, Marker->data_length);
+    }
+  }
   jpeg_destroy_decompress(&Cinfo);
   return true;
 }

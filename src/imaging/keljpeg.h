@@ -47,8 +47,9 @@ void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd,
                         std::size_t Capacity);
 
 // Width and height from the header of the JPEG file behind Fd, read from its current position.
-// False with libjpeg's message code in Code when the header is not readable.
-bool JpegReadSize(int Fd, int *Width, int *Height, int *Code);
+// False with libjpeg's message code in Code when the header is not readable. Orientation, when
+// asked for, gets the EXIF orientation tag (1..8), or 0 when there is none.
+bool JpegReadSize(int Fd, int *Width, int *Height, int *Code, int *Orientation = nullptr);
 
 // Opens a photo for reading without blocking, and only if it is a regular file (a FIFO named
 // x.jpg would otherwise wait forever for a writer). The descriptor, or -1.

@@ -20,7 +20,7 @@ void TAutoPlacer::Request(const TPlaceRequest &Request) {
           Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
         }
         return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
-                                     Request.Rule);
+                                     Request.Rule, Request.AsShown);
       },
       FContext,
       [this, Generation, Request](TFrameResult Result) {

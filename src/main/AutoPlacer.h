@@ -20,6 +20,7 @@ struct TPlaceRequest {
   int OutWidth = 0;
   int OutHeight = 0;
   TPlacementRule Rule = TPlacementRule::Head;
+  bool AsShown = false; // turned by its EXIF orientation, as the view shows it
   bool operator==(const TPlaceRequest &) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "PhotoView.h"
 
 #include "kelGDI.h"
+#include "kelOrientation.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -73,7 +74,7 @@ void TPhotoView::SetViewSize(int VW, int VH) {
 }
 
 std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName, int Width,
-                                                        int Height) {
+                                                        int Height, int Orientation) {
   struct stat Info {};
   if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
     return std::nullopt;
@@ -85,19 +86,22 @@ std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName,
                     Info.st_ino,
                     Info.st_dev,
                     Width,
-                    Height};
+                    Height,
+                    Orientation};
 }
 
-TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName) {
-  const std::optional<TFileStamp> Now = Stamp(FileName, FBitmap.width(), FBitmap.height());
+TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
+  const std::optional<TFileStamp> Now =
+      Stamp(FileName, FBitmap.width(), FBitmap.height(), Orientation);
   if (Now && FDrawn == Now) {
     return TDrawOutcome::Complete;
   }
   if (!FWhite) {
     FBitmap.fill(Qt::white);
   }
-  const TDrawOutcome Outcome = DrawImageFileChecked(
-      FileName, FBitmap, TPoint{0, 0}, TPoint{FBitmap.width(), 0}, TPoint{0, FBitmap.height()});
+  const TCorners Corners = OrientedCorners(Orientation, FBitmap.width(), FBitmap.height());
+  const TDrawOutcome Outcome =
+      DrawImageFileChecked(FileName, FBitmap, Corners.P0, Corners.P1, Corners.P2);
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
   update();

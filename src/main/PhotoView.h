@@ -37,7 +37,8 @@ public:
   // Draws the photo file onto a white bitmap, unless the bitmap already holds all of this very
   // file at this size (same path, size, modification time and inode). Where a damaged file
   // stops short the bitmap stays white, so no pixel of an earlier photo can remain.
-  TDrawOutcome DrawPhoto(const QString &FileName);
+  // Orientation 2..8 draws it turned as a viewer shows it (the bitmap is sized for that).
+  TDrawOutcome DrawPhoto(const QString &FileName, int Orientation = 0);
   // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
   void Blank();
 
@@ -62,9 +63,11 @@ private:
     dev_t Device = 0;
     int Width = 0;
     int Height = 0;
+    int Orientation = 0;
     bool operator==(const TFileStamp &) const = default;
   };
-  static std::optional<TFileStamp> Stamp(const QString &FileName, int Width, int Height);
+  static std::optional<TFileStamp> Stamp(const QString &FileName, int Width, int Height,
+                                         int Orientation);
 
   // The widget area, in its own coordinates, that a frame's lines and handles can touch.
   QRect FrameArea(const TSelectFrame &Frame) const;

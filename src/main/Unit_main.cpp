@@ -8,6 +8,7 @@
 #include "StatusText.h"
 #include "kelFile.h"
 #include "kelFindFile.h"
+#include "kelOrientation.h"
 #include "kelerror.h"
 #include "kelfont.h"
 #include "kelimage.h"
@@ -272,6 +273,9 @@ void TForm_main::BuildControls() {
                 QStringLiteral("找到人脸，按所选规格放好缩放比例和取景框 (F)"), 630, 116, 100, 28);
   CheckBox1 = Place(new QCheckBox(QStringLiteral("自动"), Panel2), "CheckBox1", 740, 118, 70, 24);
   CheckBox1->setToolTip(QStringLiteral("每换一张照片就自动定位"));
+  CheckBox2 =
+      Place(new QCheckBox(QStringLiteral("按拍摄方向显示"), Panel2), "CheckBox2", 16, 118, 200, 24);
+  CheckBox2->setToolTip(QStringLiteral("手机照片按拍摄时的方向转正后显示、定位和裁剪"));
 
   HyperLabel1 = Place(new THyperLabel(Panel2), "HyperLabel1", 41, 88, 96, 16);
   HyperLabel1->setText(QStringLiteral("了解定做软件"));
@@ -310,6 +314,7 @@ void TForm_main::BuildControls() {
   connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
   connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
   connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
+  connect(CheckBox2, &QCheckBox::toggled, this, Handle(&TForm_main::CheckBox2Click));
   connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
@@ -548,6 +553,17 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
     }
     W = Jpeg.Width();
     H = Jpeg.Height();
+    FOrientation = Jpeg.Orientation() > 1 ? Jpeg.Orientation() : 0;
+    if (FOrientation != 0 && CheckBox2->isChecked()) {
+      ShowStatus(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
+      if (SwapsSides(FOrientation)) {
+        std::swap(W, H);
+      }
+    } else if (FOrientation != 0) {
+      ShowStatus(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
+                                "勾选“按拍摄方向显示”可转正")
+                     .arg(TurnDescription(FOrientation)));
+    }
     PhotoWidth_ = W;
     PhotoHeight_ = H;
     LoadedIndex_ = CurIndex_;
@@ -564,7 +580,8 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
     throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
   }
-  const TDrawOutcome Outcome = Image1->DrawPhoto(FileName);
+  const TDrawOutcome Outcome =
+      Image1->DrawPhoto(FileName, CheckBox2->isChecked() ? FOrientation : 0);
   // A 0 x 0 view (zoom 0, an empty file) has nothing to draw.
   if (Outcome == TDrawOutcome::Nothing && !Image1->Bitmap().isNull()) {
     throw CannotOpenFile(FileName);
@@ -645,13 +662,19 @@ void TForm_main::ComboBox1Change() {
   Edit3->setText(QString::number(Preset.Height));
 }
 
+void TForm_main::CheckBox2Click() {
+  // The size read with the header changes with the turn.
+  LoadedIndex_ = -2;
+  ShowPhoto(CurIndex_);
+}
+
 void TForm_main::Button7Click() {
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     ShowStatus(QStringLiteral("没有照片，不能自动定位"));
     return;
   }
   FPlacer.Request({FileList_[CurIndex_], CurIndex_, OutputSide(Edit2), OutputSide(Edit3),
-                   CurrentPreset().Rule});
+                   CurrentPreset().Rule, CheckBox2->isChecked()});
   ShowStatus(QStringLiteral("正在自动定位……"));
 }
 
@@ -665,7 +688,7 @@ void TForm_main::PlacementDone(const TPlaceRequest &Request, const TFrameResult 
   // The user may have moved on to another photo or size while this ran.
   if (CurIndex_ != Request.Index || CurIndex_ >= FileList_.size() ||
       FileList_[CurIndex_] != Request.FileName || StrToInt(Edit2->text()) != Request.OutWidth ||
-      StrToInt(Edit3->text()) != Request.OutHeight) {
+      StrToInt(Edit3->text()) != Request.OutHeight || CheckBox2->isChecked() != Request.AsShown) {
     return;
   }
   if (Result.Placed) {

@@ -75,6 +75,7 @@ public:
   void Button7Click();
   void Button8Click();
   void ComboBox1Change();
+  void CheckBox2Click();
   void Edit2Change();
   void TrackBar1Change();
   void sDecimalSpinEdit1Change();
@@ -125,6 +126,8 @@ private:
   TSaveHistory FHistory;
   TAutoPlacer FPlacer;
   bool FApplyingPreset = false;
+  // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
+  int FOrientation = 0;
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;
@@ -155,6 +158,7 @@ private:
   QComboBox *ComboBox1 = nullptr;
   QPushButton *Button7 = nullptr;
   QCheckBox *CheckBox1 = nullptr;
+  QCheckBox *CheckBox2 = nullptr;
   THyperLabel *HyperLabel1 = nullptr;
   THyperLabel *HyperLabel2 = nullptr;
   QStatusBar *StatusBar1 = nullptr;

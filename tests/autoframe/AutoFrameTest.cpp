@@ -175,6 +175,33 @@ TEST_F(AutoFrameTest, WithoutTheLandmarkModelTheBoxPlacesTheFaceApproximately) {
   }
 }
 
+TEST_F(AutoFrameTest, AsShownATaggedPhotoIsPlacedAsAViewerShowsIt) {
+  const QImage Photo = test::ReadPhoto(test::Astronaut().Path);
+  const TFrameResult Upright =
+      Framer.Place(Write(QStringLiteral("upright.jpg"), Photo), 160, 200, TPlacementRule::Head);
+  ASSERT_TRUE(Upright.Placed);
+  // The stored picture is what a turned camera wrote; its tag says how to turn it back.
+  const struct {
+    int Orientation;
+    QTransform Stored;
+  } Cases[] = {{6, QTransform().rotate(-90)},
+               {8, QTransform().rotate(90)},
+               {3, QTransform().rotate(180)},
+               {2, QTransform().scale(-1, 1)}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Orientation);
+    const QString Path =
+        WriteBytes(QStringLiteral("tagged.jpg"),
+                   test::WithOrientation(test::Jpeg(Photo.transformed(C.Stored)), C.Orientation));
+    const TFrameResult Shown = Framer.Place(Path, 160, 200, TPlacementRule::Head, true);
+    ASSERT_TRUE(Shown.Placed) << StatusText(Shown).toStdString();
+    EXPECT_EQ(Shown.Flags & afStoredTurned, 0u);
+    EXPECT_NEAR(Shown.Zoom, Upright.Zoom, 1);
+    EXPECT_NEAR(Shown.FrameLeft, Upright.FrameLeft, 3);
+    EXPECT_NEAR(Shown.FrameTop, Upright.FrameTop, 3);
+  }
+}
+
 TEST_F(AutoFrameTest, TurnedCopyHasNoUprightFaceAndItsTagSaysWhy) {
   const QImage Photo = test::ReadPhoto(test::Astronaut().Path);
   const QByteArray Turned = test::Jpeg(Photo.transformed(QTransform().rotate(90)));

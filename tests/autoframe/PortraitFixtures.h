@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlacementRules.h"
+#include "jpegfixtures.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -32,8 +33,6 @@ TPortrait Mirrored(const TPortrait &Portrait, int Width, const QString &Path);
 QImage ReadPhoto(const QString &Path);
 // Baseline JPEG at quality 92, written through libjpeg, not the code under test.
 QByteArray Jpeg(const QImage &Picture);
-// Jpeg with an EXIF APP1 segment carrying Orientation right after its SOI marker.
-QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation);
 
 // Whether a placed frame keeps Rule's numbers, each of them named in the message when not.
 ::testing::AssertionResult KeepsRule(TPlacementRule Rule, const TFaceMeasure &Face, int PhotoWidth,

@@ -132,4 +132,18 @@ bool WriteFile(const QString &FileName, const QByteArray &Data) {
   return File.open(QIODevice::WriteOnly) && File.write(Data) == Data.size();
 }
 
+QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation) {
+  // Big-endian TIFF: header, one IFD entry (tag 0x0112, SHORT, count 1), no next IFD.
+  const char Body[] = {
+      'E', 'x', 'i', 'f',  0,    0, 'M', 'M', 0, 42, 0, 0, 0,
+      8,   0,   1,   0x01, 0x12, 0, 3,   0,   0, 0,  1, 0, static_cast<char>(Orientation),
+      0,   0,   0,   0,    0,    0};
+  QByteArray Segment("\xFF\xE1", 2);
+  const int Length = static_cast<int>(sizeof Body) + 2;
+  Segment.append(static_cast<char>(Length >> 8));
+  Segment.append(static_cast<char>(Length & 0xFF));
+  Segment.append(Body, sizeof Body);
+  return Jpeg.left(2) + Segment + Jpeg.mid(2);
+}
+
 } // namespace quadrel::test

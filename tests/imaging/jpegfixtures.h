@@ -32,4 +32,7 @@ QColor AsStored(QColor Colour, TJpegKind Kind);
 
 bool WriteFile(const QString &FileName, const QByteArray &Data);
 
+// Jpeg with an EXIF APP1 segment carrying Orientation right after its SOI marker.
+QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation);
+
 } // namespace quadrel::test

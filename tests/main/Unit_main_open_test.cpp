@@ -1,5 +1,8 @@
 #include "MainWindowFixture.h"
+#include "jpegfixtures.h"
 
+#include <QCheckBox>
+#include <QImageReader>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -23,6 +26,9 @@ protected:
   }
   QString Shown() const { return TForm_main::FileList().value(TForm_main::CurIndex()); }
   QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  static void WriteBytes(const QString &Path, const QByteArray &Data) {
+    ASSERT_TRUE(test::WriteFile(Path, Data));
+  }
   // Answers whether the window took the drop.
   bool Drop(const QString &Path) {
     QMimeData Data;
@@ -79,6 +85,44 @@ TEST_F(OpenFromOutside, AFolderWithoutPhotosSaysHowToChooseOne) {
   EXPECT_TRUE(TForm_main::FileList().isEmpty());
   EXPECT_TRUE(Status().contains(QStringLiteral("Ctrl+O"))) << Status().toStdString();
   EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenFromOutside, APhoneShotIsShownAsStoredOrTurnedByItsTag) {
+  QImage Stored = Pattern(90, 60);
+  WriteBytes(Other.filePath("phone.jpg"),
+             test::WithOrientation(test::EncodeJpeg(Stored, test::TJpegKind::Baseline), 6));
+  Start(Other.path());
+  const auto Shown = [this] {
+    return TForm_main::FileList().value(TForm_main::CurIndex()).endsWith("phone.jpg");
+  };
+  while (!Shown()) {
+    Click("Button5");
+  }
+  EXPECT_EQ(View()->Bitmap().size(), QSize(90, 60)) << "drawn as stored by default";
+  EXPECT_TRUE(Status().contains(QStringLiteral("向右转 90°"))) << Status().toStdString();
+
+  QCheckBox *Turn = Control<QCheckBox>("CheckBox2");
+  EXPECT_EQ(Turn->text(), QStringLiteral("按拍摄方向显示"));
+  Turn->setChecked(true);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(60, 90));
+  EXPECT_EQ(TForm_main::PhotoWidth(), 60);
+  QImageReader Viewer(Other.filePath("phone.jpg"));
+  Viewer.setAutoTransform(true);
+  const QImage Expected = Viewer.read().convertToFormat(QImage::Format_RGB32);
+  EXPECT_LT(MeanDifference(View()->Bitmap(), Expected), 6.0) << "as a viewer shows it";
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("已按拍摄方向显示")));
+
+  Edit("Edit2")->setText("40");
+  Edit("Edit3")->setText("50");
+  Click("Button2");
+  EXPECT_LT(MeanDifference(ReadJpeg(Other.filePath("phone.jpg")), Expected.copy(0, 0, 40, 50)), 6.0)
+      << "the crop is of the turned view";
+  Turn->setChecked(false);
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
 } // namespace
