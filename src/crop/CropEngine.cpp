@@ -33,9 +33,10 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
       QSize(ViewSide(Header.Width(), Request.Zoom), ViewSide(Header.Height(), Request.Zoom));
   const TViewPart Part =
       DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame, Request.Width, Request.Height);
-  // As in the window: a file that drew nothing at all is not a photo to crop.
+  // Its header was read just now, so a photo that draws nothing under the frame is damaged there.
   if (!Part.Pixels.isNull() && Part.Outcome == TDrawOutcome::Nothing) {
-    throw CannotOpenFile(Request.FileName);
+    throw EKelError(
+        QStringLiteral("照片已损坏，取景框里没有能读出的部分：%1").arg(Request.FileName));
   }
   Result.Outcome = Part.Outcome;
   Result.Crop = CutCrop(Part.Pixels, Part.Origin, Request.Frame, Request.Width, Request.Height);

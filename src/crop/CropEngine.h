@@ -37,7 +37,8 @@ struct TRenderedCrop {
 int ViewSide(int Side, int Zoom);
 
 // The crop of Request's photo, drawing only what the frame takes. Throws EKelError when the
-// photo cannot be opened or read, or the zoom or size is out of range.
+// photo cannot be opened or read, nothing under the frame can be read, or the zoom or size is
+// out of range.
 TRenderedCrop RenderCrop(const TCropRequest &Request);
 
 // Sets Jpeg up to write Picture as a save writes it: Quality (clamped to 1..100) and Dpi in the

@@ -1,0 +1,146 @@
+#include "ViewPart.h"
+
+#include "CropEngine.h"
+#include "jpegfixtures.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+using test::TJpegKind;
+
+// Ramps, a checkerboard and a diagonal: averaging that slips by a row or column shows.
+QImage Photo(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      const int Board = ((X / 9 + Y / 13) % 2) * 90;
+      Image.setPixel(X, Y, qRgb((X * 255) / Width, (Y * 255) / Height, (X == Y ? 255 : Board)));
+    }
+  }
+  return Image;
+}
+
+// The whole view as the window draws it.
+QImage WholeView(const QString &FileName, QSize Size, TDrawOutcome &Outcome) {
+  QImage View(Size, QImage::Format_RGB32);
+  View.fill(Qt::white);
+  Outcome = DrawImageFileChecked(FileName, View, {0, 0}, {Size.width(), 0}, {0, Size.height()});
+  return View;
+}
+
+struct TFrameCase {
+  const char *Name;
+  // From the view size to the frame and the output size.
+  std::function<TCropFrame(QSize View)> Frame;
+  QSize Output;
+};
+
+const TFrameCase FrameCases[] = {
+    {"inside",
+     [](QSize) {
+       return TCropFrame{17, 23, 17 + 64, 23 + 80};
+     },
+     {64, 80}},
+    {"off the left and top",
+     [](QSize) {
+       return TCropFrame{-30, -41, 34, 39};
+     },
+     {64, 80}},
+    {"off the right and bottom",
+     [](QSize V) {
+       return TCropFrame{V.width() - 40, V.height() - 50, V.width() + 24, V.height() + 30};
+     },
+     {64, 80}},
+    {"larger than the view",
+     [](QSize V) {
+       return TCropFrame{-7, -9, V.width() + 7, V.height() + 9};
+     },
+     {0, 0}},
+    {"stretched over twice the output",
+     [](QSize) {
+       return TCropFrame{5, 3, 5 + 128, 3 + 160};
+     },
+     {64, 80}},
+    {"wholly off",
+     [](QSize V) {
+       return TCropFrame{V.width(), 0, V.width() + 64, 80};
+     },
+     {64, 80}},
+};
+
+class ViewPart : public ::testing::Test {
+protected:
+  QString Write(const QString &Name, const QByteArray &Data) {
+    const QString Path = Folder.filePath(Name);
+    EXPECT_TRUE(test::WriteFile(Path, Data));
+    return Path;
+  }
+
+  // The part's pixels are the whole view's there, and the crops cut from both are the same.
+  void ExpectSameAsWholeView(const QString &FileName, QSize PhotoSize) {
+    for (const int Zoom : {100, 61, 50, 37, 13, 3}) {
+      const QSize ViewSize(ViewSide(PhotoSize.width(), Zoom), ViewSide(PhotoSize.height(), Zoom));
+      TDrawOutcome WholeOutcome{};
+      const QImage Whole = WholeView(FileName, ViewSize, WholeOutcome);
+      for (const TFrameCase &C : FrameCases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << Zoom << ", " << C.Name);
+        const TCropFrame Frame = C.Frame(ViewSize);
+        const QSize Output = C.Output.isEmpty()
+                                 ? QSize(Frame.Right - Frame.Left, Frame.Bottom - Frame.Top)
+                                 : C.Output;
+        const TViewPart Part =
+            DrawViewPart(FileName, ViewSize, Frame, Output.width(), Output.height());
+        const TCrop Expected = CutCrop(Whole, QPoint(0, 0), Frame, Output.width(), Output.height());
+        if (Part.Pixels.isNull()) {
+          EXPECT_FALSE(Expected.AnyPhotoPixel) << "a part is drawn wherever the frame is on";
+          continue;
+        }
+        const QRect Area(Part.Origin, Part.Pixels.size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), ViewSize).contains(Area));
+        // Only what the frame takes, never the rest of the view.
+        EXPECT_LE(Area.width(), Frame.Right - Frame.Left);
+        EXPECT_LE(Area.height(), Frame.Bottom - Frame.Top);
+        EXPECT_TRUE(Part.Pixels == Whole.copy(Area)) << "pixels differ from the whole view";
+        const TCrop Crop =
+            CutCrop(Part.Pixels, Part.Origin, Frame, Output.width(), Output.height());
+        EXPECT_TRUE(Crop.Picture == Expected.Picture);
+        EXPECT_EQ(Crop.AnyPhotoPixel, Expected.AnyPhotoPixel);
+        if (WholeOutcome == TDrawOutcome::Complete) {
+          EXPECT_EQ(Part.Outcome, TDrawOutcome::Complete);
+        }
+      }
+    }
+  }
+
+  QTemporaryDir Folder;
+};
+
+TEST_F(ViewPart, EveryKindOfJpegDrawsAsInTheWholeViewAtEveryZoom) {
+  const QImage Picture = Photo(937, 611);
+  for (const TJpegKind Kind : {TJpegKind::Baseline, TJpegKind::Progressive, TJpegKind::Grayscale,
+                               TJpegKind::AdobeCmyk, TJpegKind::RestartMarkers}) {
+    SCOPED_TRACE(test::KindName(Kind));
+    const QString Path = Write(QStringLiteral("%1.jpg").arg(test::KindName(Kind)),
+                               test::EncodeJpeg(Picture, Kind, 90));
+    ExpectSameAsWholeView(Path, Picture.size());
+  }
+}
+
+TEST_F(ViewPart, ADamagedPhotoLeavesTheSameRowsWhiteAsInTheWholeView) {
+  const QImage Picture = Photo(640, 480);
+  const QByteArray Jpeg = test::EncodeJpeg(Picture, TJpegKind::Baseline, 90);
+  const QString Path = Write(QStringLiteral("cut.jpg"), Jpeg.left(Jpeg.size() * 6 / 10));
+  ExpectSameAsWholeView(Path, Picture.size());
+  // A frame below where the data runs out has nothing of the photo.
+  const TViewPart Bottom = DrawViewPart(Path, Picture.size(), {0, 400, 64, 480}, 64, 80);
+  EXPECT_EQ(Bottom.Outcome, TDrawOutcome::Nothing);
+  const TViewPart Top = DrawViewPart(Path, Picture.size(), {0, 0, 64, 80}, 64, 80);
+  EXPECT_EQ(Top.Outcome, TDrawOutcome::Complete);
+}
+
+} // namespace
+} // namespace quadrel
