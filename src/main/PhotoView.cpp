@@ -108,6 +108,23 @@ TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
   return Outcome;
 }
 
+bool TPhotoView::Holds(const QString &FileName, int VW, int VH, int Orientation) const {
+  return FDrawn && FDrawn == Stamp(FileName, VW, VH, Orientation);
+}
+
+QImage TPhotoView::ShowView(const QString &FileName, int Orientation, QImage &&View,
+                            TDrawOutcome Outcome) {
+  QImage Previous = std::move(FBitmap);
+  FBitmap = std::move(View);
+  FWhite = false;
+  FDrawn = Outcome == TDrawOutcome::Complete
+               ? Stamp(FileName, FBitmap.width(), FBitmap.height(), Orientation)
+               : std::nullopt;
+  SetViewSize(FBitmap.width(), FBitmap.height());
+  update();
+  return Previous;
+}
+
 void TPhotoView::Blank() {
   if (!FWhite) {
     FBitmap.fill(Qt::white);

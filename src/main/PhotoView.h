@@ -39,6 +39,12 @@ public:
   // stops short the bitmap stays white, so no pixel of an earlier photo can remain.
   // Orientation 2..8 draws it turned as a viewer shows it (the bitmap is sized for that).
   TDrawOutcome DrawPhoto(const QString &FileName, int Orientation = 0);
+  // Whether the bitmap holds all of this very file at this size and turn, so that nothing
+  // need be drawn.
+  bool Holds(const QString &FileName, int VW, int VH, int Orientation) const;
+  // Shows a view drawn elsewhere as DrawPhoto would have drawn it, taking its buffer over; the
+  // bitmap it replaces is handed back for reuse.
+  QImage ShowView(const QString &FileName, int Orientation, QImage &&View, TDrawOutcome Outcome);
   // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
   void Blank();
 

@@ -3,6 +3,7 @@
 #include "CropCut.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
+#include "NeighbourViews.h"
 #include "PhotoView.h"
 #include "SizePresets.h"
 #include "StatusText.h"
@@ -488,6 +489,7 @@ void TForm_main::ScanFolder(const QString &Wanted) {
                               "或把文件夹拖到窗口上"));
     return;
   }
+  FCache.DropAll();
   CurIndex_ = 0;
   if (!Wanted.isEmpty()) {
     const QFileInfo Photo(Wanted);
@@ -500,6 +502,7 @@ void TForm_main::ScanFolder(const QString &Wanted) {
     CurIndex_ = static_cast<int>(Found - FileList_.cbegin());
   }
   ShowPhoto(CurIndex_);
+  PrefetchNeighbours();
 }
 
 void TForm_main::FormClose() {
@@ -576,12 +579,23 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   if (static_cast<long long>(VW) * VH > MaxViewPixels) {
     throw EKelError(QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
-  Image1->SetViewSize(VW, VH);
-  if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
-    throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
+  const int Orientation = CheckBox2->isChecked() ? FOrientation : 0;
+  // A neighbour drawn ahead is shown as it is; otherwise the view draws it now.
+  std::optional<TCachedView> Ready;
+  if (VW > 0 && VH > 0 && !Image1->Holds(FileName, VW, VH, Orientation)) {
+    Ready = FCache.Take(FileName, VW, VH);
   }
-  const TDrawOutcome Outcome =
-      Image1->DrawPhoto(FileName, CheckBox2->isChecked() ? FOrientation : 0);
+  TDrawOutcome Outcome = TDrawOutcome::Nothing;
+  if (Ready) {
+    Outcome = Ready->Outcome;
+    FCache.Recycle(Image1->ShowView(FileName, Orientation, std::move(Ready->Bitmap), Outcome));
+  } else {
+    Image1->SetViewSize(VW, VH);
+    if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
+      throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
+    }
+    Outcome = Image1->DrawPhoto(FileName, Orientation);
+  }
   // A 0 x 0 view (zoom 0, an empty file) has nothing to draw.
   if (Outcome == TDrawOutcome::Nothing && !Image1->Bitmap().isNull()) {
     throw CannotOpenFile(FileName);
@@ -615,7 +629,9 @@ void TForm_main::Button4Click() {
   if (--CurIndex_ < 0) {
     CurIndex_ = static_cast<int>(FileList_.size()) - 1;
   }
+  FStep = -1;
   ShowPhoto(CurIndex_);
+  PrefetchNeighbours();
   PlaceIfAutomatic();
 }
 
@@ -626,7 +642,9 @@ void TForm_main::Button5Click() {
   if (++CurIndex_ >= FileList_.size()) {
     CurIndex_ = 0;
   }
+  FStep = 1;
   ShowPhoto(CurIndex_);
+  PrefetchNeighbours();
   PlaceIfAutomatic();
 }
 
@@ -663,9 +681,23 @@ void TForm_main::ComboBox1Change() {
 }
 
 void TForm_main::CheckBox2Click() {
+  FTurnedViews = CheckBox2->isChecked();
+  FCache.DropAll();
   // The size read with the header changes with the turn.
   LoadedIndex_ = -2;
   ShowPhoto(CurIndex_);
+  PrefetchNeighbours();
+}
+
+void TForm_main::PrefetchNeighbours() {
+  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
+    return;
+  }
+  const QImage &View = Image1->Bitmap();
+  const TNeighbourQuery Query{
+      CurIndex_,    FStep,        FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(),
+      View.width(), View.height()};
+  FCache.Prefetch(NeighboursToDraw(FileList_, Query), View.width(), View.height());
 }
 
 void TForm_main::Button7Click() {
@@ -706,6 +738,8 @@ void TForm_main::TrackBar1Change() {
     sDecimalSpinEdit1->SetValue(TrackBar1->value());
   }
   ShowPhoto(CurIndex_);
+  FCache.DropOtherSizes(Image1->Bitmap().width(), Image1->Bitmap().height());
+  PrefetchNeighbours();
 }
 
 void TForm_main::sDecimalSpinEdit1Change() {
@@ -758,6 +792,8 @@ void TForm_main::RefuseEmptyCrop(bool AnyPhotoPixel) const {
 
 void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
   const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
+  FCache.DropFile(FileName);
+  FCache.DropFile(Report.FileName);
   // A file that was the current photo now holds the crop: the next render reads its new size.
   if (CurIndex_ >= 0 && QFileInfo(FileName) == QFileInfo(FileList_[CurIndex_])) {
     LoadedIndex_ = -2;
@@ -778,6 +814,7 @@ void TForm_main::Button8Click() {
   // Whatever happens, the button says whether anything is left to take back.
   const auto Update = qScopeGuard([this] { UpdateUndoButton(); });
   const QString Restored = FHistory.UndoLast();
+  FCache.DropFile(Restored);
   const QFileInfo Photo(Restored);
   for (int Index = 0; Index < FileList_.size(); ++Index) {
     if (QFileInfo(FileList_[Index]) == Photo) {

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "AutoPlacer.h"
+#include "NeighbourViews.h"
 #include "SizePresets.h"
 #include "Unit1.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
+#include "kelViewCache.h"
 #include "kelselectimage1.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 
 class QCheckBox;
@@ -53,6 +56,8 @@ public:
   static int PhotoWidth();
   static int PhotoHeight();
   static const Tkelselectbmp &Selector();
+  // For tests: the views drawn ahead.
+  const TViewCache &ViewCache() const { return FCache; }
 
   void ShowPhoto(int Index) override;
   // A folder is listed as the folder chooser lists it; a photo's folder is, and the photo shown.
@@ -116,6 +121,8 @@ private:
   const TSizePreset &CurrentPreset() const;
   // With 自动 on, a photo the user steps to is placed as if 自动定位 were clicked.
   void PlaceIfAutomatic();
+  // Asks the view cache for the photos the user is likely to step to next.
+  void PrefetchNeighbours();
   void PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result);
 
   TMainDialogs FDialogs;
@@ -128,6 +135,12 @@ private:
   bool FApplyingPreset = false;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;
+  // Read by the cache's workers, so an atomic copy of CheckBox2.
+  std::atomic<bool> FTurnedViews{false};
+  TViewCache FCache{TViewCacheLimits{}, [this](const QString &FileName, QImage &View) {
+                      return DrawView(FileName, View, FTurnedViews);
+                    }};
+  int FStep = 1; // the way the user last stepped
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;

@@ -173,7 +173,7 @@ TEST_F(JpegImageTest, ADensityIsWrittenInDotsPerInchAndNothingElseChanges) {
   const QString Dense = Path(QStringLiteral("dense.jpg"));
   Jpeg.SaveToFile(Dense);
   const QByteArray Expected = ReadAll(Plain).replace(
-      2, 18, QByteArray("\xFF\xE0\x00\x10JFIF\0\x01\x01\x01\x01\x5E\x01\x5E", 18));
+      2, 16, QByteArray("\xFF\xE0\x00\x10JFIF\0\x01\x01\x01\x01\x5E\x01\x5E", 16));
   EXPECT_EQ(ReadAll(Dense), Expected) << "unit 1, 350 x 350, every other byte as before";
   Jpeg.SetDensity(0);
   Jpeg.SaveToFile(Dense);
