@@ -1,0 +1,267 @@
+#include "BatchCommandLine.h"
+
+#include "BatchNames.h"
+#include "CropCut.h"
+#include "SizePresets.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <optional>
+
+namespace quadrel {
+namespace {
+
+bool TakesValue(const QString &Option) {
+  static const QStringList Options = {QStringLiteral("--batch"),   QStringLiteral("--out"),
+                                      QStringLiteral("--size"),    QStringLiteral("--preset"),
+                                      QStringLiteral("--quality"), QStringLiteral("--jobs"),
+                                      QStringLiteral("--name")};
+  return Options.contains(Option);
+}
+
+bool IsSwitch(const QString &Option) {
+  return Option == u"--write-flagged" || Option == u"--overwrite";
+}
+
+QString PresetNames() {
+  QStringList Names;
+  for (const TSizePreset &Preset : SizePresets()) {
+    Names.append(Preset.Name.toString());
+  }
+  return Names.join(QStringLiteral("、"));
+}
+
+// The preset named Name, or the one preset whose name starts with it.
+const TSizePreset *FindPreset(const QString &Name) {
+  const TSizePreset *Found = nullptr;
+  int Starting = 0;
+  for (const TSizePreset &Preset : SizePresets()) {
+    if (Preset.Name.compare(Name, Qt::CaseInsensitive) == 0) {
+      return &Preset;
+    }
+    if (!Name.isEmpty() && Preset.Name.startsWith(Name, Qt::CaseInsensitive)) {
+      Found = &Preset;
+      ++Starting;
+    }
+  }
+  return Starting == 1 ? Found : nullptr;
+}
+
+class TParser {
+public:
+  TParser() { ApplyPreset(FLine.Batch, SizePresets().front()); }
+
+  TCommandLine Parse(const QStringList &Arguments);
+
+private:
+  void Fail(const QString &Message) {
+    if (FError.isEmpty()) {
+      FError = Message;
+    }
+  }
+  void Take(const QString &Option, const QString &Value);
+  std::optional<int> Integer(const QString &Option, const QString &Value, int Low, int High);
+  void TakeSize(const QString &Value);
+  TCommandLine Finish();
+
+  TCommandLine FLine;
+  QString FError;
+  QStringList FBatchOptions; // given besides --batch, in order
+  QStringList FUnknown;
+  bool FHelp = false;
+  bool FVersion = false;
+  bool FBatch = false;
+  bool FSize = false;
+  bool FPreset = false;
+};
+
+TCommandLine TParser::Parse(const QStringList &Arguments) {
+  bool OptionsEnd = false;
+  for (qsizetype I = 0; I < Arguments.size(); ++I) {
+    const QString &Argument = Arguments[I];
+    if (OptionsEnd || !Argument.startsWith(u'-') || Argument == u"-") {
+      FLine.Positional.append(Argument);
+    } else if (Argument == u"--") {
+      OptionsEnd = true;
+    } else if (Argument == u"--help" || Argument == u"-h") {
+      FHelp = true;
+    } else if (Argument == u"--version") {
+      FVersion = true;
+    } else {
+      const qsizetype Equals = Argument.indexOf(u'=');
+      const QString Option = Equals < 0 ? Argument : Argument.left(Equals);
+      if (IsSwitch(Option)) {
+        if (Equals >= 0) {
+          Fail(QStringLiteral("%1 后面不带值").arg(Option));
+        }
+        FBatchOptions.append(Option);
+        Take(Option, QString());
+      } else if (!TakesValue(Option)) {
+        // Qt's own options are the window's; a batch run knows none of them.
+        FLine.Positional.append(Argument);
+        FUnknown.append(Argument);
+      } else if (Equals < 0 && I + 1 >= Arguments.size()) {
+        Fail(QStringLiteral("%1 后面缺少值").arg(Option));
+      } else {
+        const QString Value = Equals >= 0 ? Argument.mid(Equals + 1) : Arguments[++I];
+        if (Option == u"--batch") {
+          FBatch = true;
+        } else {
+          FBatchOptions.append(Option);
+        }
+        Take(Option, Value);
+      }
+    }
+  }
+  return Finish();
+}
+
+std::optional<int> TParser::Integer(const QString &Option, const QString &Value, int Low,
+                                    int High) {
+  bool Ok = false;
+  const int Number = Value.toInt(&Ok);
+  if (!Ok || Number < Low || Number > High) {
+    Fail(QStringLiteral("%1 必须是 %2 到 %3 之间的整数，不能是“%4”")
+             .arg(Option)
+             .arg(Low)
+             .arg(High)
+             .arg(Value));
+    return std::nullopt;
+  }
+  return Number;
+}
+
+void TParser::TakeSize(const QString &Value) {
+  static const QRegularExpression Size(QStringLiteral("^\\s*(\\d+)\\s*[xX×*]\\s*(\\d+)\\s*$"));
+  const QRegularExpressionMatch Match = Size.match(Value);
+  if (!Match.hasMatch()) {
+    Fail(QStringLiteral("--size 要写成 宽x高（像素），例如 358x441，不能是“%1”").arg(Value));
+    return;
+  }
+  bool WidthOk = false;
+  bool HeightOk = false;
+  const int Width = Match.captured(1).toInt(&WidthOk);
+  const int Height = Match.captured(2).toInt(&HeightOk);
+  if (!WidthOk || !HeightOk || Width < 1 || Width > MaxCropSide || Height < 1 ||
+      Height > MaxCropSide) {
+    Fail(QStringLiteral("--size 的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
+    return;
+  }
+  // A size of one's own, placed and printed as the window's 自定义 places and prints it.
+  ApplyPreset(FLine.Batch, SizePresets().back());
+  FLine.Batch.Width = Width;
+  FLine.Batch.Height = Height;
+  FSize = true;
+}
+
+void TParser::Take(const QString &Option, const QString &Value) {
+  TBatchSettings &Batch = FLine.Batch;
+  if (Option == u"--batch" || Option == u"--out") {
+    if (Value.isEmpty()) {
+      Fail(QStringLiteral("%1 后面要写一个文件夹").arg(Option));
+    }
+    (Option == u"--batch" ? Batch.InputFolder : Batch.OutputFolder) = Value;
+  } else if (Option == u"--size") {
+    TakeSize(Value);
+  } else if (Option == u"--preset") {
+    if (const TSizePreset *Preset = FindPreset(Value)) {
+      ApplyPreset(Batch, *Preset);
+      FPreset = true;
+    } else {
+      Fail(QStringLiteral("没有“%1”这个规格；可用的规格：%2").arg(Value, PresetNames()));
+    }
+  } else if (Option == u"--quality") {
+    Batch.Quality = Integer(Option, Value, 1, 100).value_or(Batch.Quality);
+  } else if (Option == u"--jobs") {
+    Batch.Jobs = Integer(Option, Value, 1, MaxBatchJobs).value_or(Batch.Jobs);
+  } else if (Option == u"--name") {
+    const QString Problem = NamePatternProblem(Value);
+    if (!Problem.isEmpty()) {
+      Fail(Problem);
+    }
+    Batch.NamePattern = Value;
+  } else if (Option == u"--write-flagged") {
+    Batch.WriteFlagged = true;
+  } else if (Option == u"--overwrite") {
+    Batch.OverwriteOriginals = true;
+  }
+}
+
+TCommandLine TParser::Finish() {
+  if (FHelp || FVersion) {
+    FLine.Mode = FHelp ? TLaunchMode::Help : TLaunchMode::Version;
+    return FLine;
+  }
+  if (FBatch) {
+    if (!FUnknown.isEmpty()) {
+      Fail(QStringLiteral("不认识的选项：%1").arg(FUnknown.front()));
+    } else if (!FLine.Positional.isEmpty()) {
+      Fail(QStringLiteral("多余的参数：%1").arg(FLine.Positional.front()));
+    }
+    if (FSize && FPreset) {
+      Fail(QStringLiteral("--size 和 --preset 只能给一个"));
+    }
+    if (FLine.Batch.OverwriteOriginals && (FBatchOptions.contains(QStringLiteral("--out")) ||
+                                           FBatchOptions.contains(QStringLiteral("--name")))) {
+      Fail(QStringLiteral("--overwrite 把每张照片写回原处，不能和 --out 或 --name 一起用"));
+    }
+    if (!FLine.Batch.InputFolder.isEmpty() && !QFileInfo(FLine.Batch.InputFolder).isDir()) {
+      Fail(QStringLiteral("照片文件夹不存在：%1").arg(FLine.Batch.InputFolder));
+    }
+  } else if (!FBatchOptions.isEmpty()) {
+    Fail(QStringLiteral("%1 只能和 --batch 一起用").arg(FBatchOptions.front()));
+  }
+  if (!FError.isEmpty()) {
+    FLine.Mode = TLaunchMode::Error;
+    FLine.Error = FError;
+  } else {
+    FLine.Mode = FBatch ? TLaunchMode::Batch : TLaunchMode::Window;
+  }
+  return FLine;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const QStringList &Arguments) {
+  return TParser().Parse(Arguments);
+}
+
+QStringList ArgumentsOf(int Argc, const char *const *Argv) {
+  QStringList Arguments;
+  for (int I = 1; I < Argc; ++I) {
+    Arguments.append(QString::fromLocal8Bit(Argv[I]));
+  }
+  return Arguments;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+             "用法：Quadrel [文件夹或照片]\n"
+             "      Quadrel --batch 照片文件夹 [选项]\n"
+             "\n"
+             "不带 --batch 时打开窗口。带 --batch 时不开窗口（也不需要显示器），把文件夹里的每张\n"
+             ".jpg 照片自动定位、裁成证件照，写出报告 报告.csv。\n"
+             "\n"
+             "  --batch 文件夹      要处理的照片文件夹（子文件夹不处理）\n"
+             "  --out 文件夹        证件照写到这里；默认是照片文件夹里新建的“证件照”\n"
+             "  --preset 规格       %1；\n"
+             "                      可以只写开头，如 护照；默认 居民身份证\n"
+             "  --size 宽x高        自己的尺寸（像素），如 358x441，按“自定义”规格定位\n"
+             "  --quality 质量      JPEG 保存质量 1 到 100，默认 90\n"
+             "  --jobs 数目         同时处理几张照片，默认每个处理器核心一张\n"
+             "  --name 格式         文件名：{name} 是原文件名，{n} 是序号；默认 {name}\n"
+             "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"
+             "  --overwrite         覆盖原照片；原照片先放入回收站\n"
+             "  -h, --help          显示这段说明\n"
+             "  --version           显示版本\n"
+             "\n"
+             "退出状态：0 每张照片都已写出；1 有照片待检查、失败或没有处理（取消）；\n"
+             "2 参数错误，或无法开始（例如输出文件夹不能创建）。\n")
+      .arg(PresetNames());
+}
+
+QString VersionText() {
+  return QStringLiteral("Quadrel " QUADREL_VERSION);
+}
+
+} // namespace quadrel

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the program's arguments ask for: the window (with a folder or photo to open), a batch run
+// in the terminal, the usage text, the version, or nothing, because they are wrong.
+
+#include "BatchSettings.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quadrel {
+
+enum class TLaunchMode { Window, Batch, Help, Version, Error };
+
+struct TCommandLine {
+  TLaunchMode Mode = TLaunchMode::Window;
+  TBatchSettings Batch;
+  // Window mode: the arguments that are not options, as given. Qt's own options (-platform
+  // and the like) and their values are among them until QApplication has taken them out: for
+  // the window, parse QCoreApplication::arguments() again.
+  QStringList Positional;
+  QString Error; // Error mode: what is wrong, in one line
+};
+
+// Arguments is argv without the program's name.
+TCommandLine ParseCommandLine(const QStringList &Arguments);
+
+// argv without the program's name, decoded as QCoreApplication decodes it, for a parse before
+// the application object exists.
+QStringList ArgumentsOf(int Argc, const char *const *Argv);
+
+QString UsageText();
+// "Quadrel" and the version.
+QString VersionText();
+
+} // namespace quadrel

@@ -1,0 +1,115 @@
+#include "BatchConsole.h"
+
+#include "BatchRun.h"
+#include "kelerror.h"
+
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <stop_token>
+#include <thread>
+#include <unistd.h>
+
+namespace quadrel {
+namespace {
+
+void Print(std::FILE *Stream, const QString &Text) {
+  std::fputs(Text.toLocal8Bit().constData(), Stream);
+  std::fflush(Stream);
+}
+
+// Signals are taken by a thread of their own with sigtimedwait, so no handler and no global
+// state is needed: the mask is set before the workers start, and they inherit it.
+class TCancelOnSignal {
+public:
+  explicit TCancelOnSignal(TBatchRun &Run) {
+    sigemptyset(&FSignals);
+    sigaddset(&FSignals, SIGINT);
+    sigaddset(&FSignals, SIGTERM);
+    sigaddset(&FSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &FSignals, &FBefore);
+    FWatcher = std::jthread([this, &Run](std::stop_token Stop) {
+      const timespec Tick{0, 100'000'000};
+      while (!Stop.stop_requested()) {
+        if (sigtimedwait(&FSignals, nullptr, &Tick) > 0 && !Run.IsCancelled()) {
+          Run.Cancel();
+          Print(stderr, QStringLiteral("\n正在取消：写了一半的照片写完就停下……\n"));
+        }
+      }
+    });
+  }
+  ~TCancelOnSignal() {
+    FWatcher.request_stop();
+    FWatcher.join();
+    pthread_sigmask(SIG_SETMASK, &FBefore, nullptr);
+  }
+  TCancelOnSignal(const TCancelOnSignal &) = delete;
+  TCancelOnSignal &operator=(const TCancelOnSignal &) = delete;
+
+private:
+  sigset_t FSignals;
+  sigset_t FBefore;
+  std::jthread FWatcher;
+};
+
+int RunBatch(const TBatchSettings &Settings) {
+  const bool Terminal = isatty(STDERR_FILENO) == 1;
+  TBatchRun Run(Settings);
+  bool Shown = false;
+  TBatchReport Report;
+  try {
+    const TCancelOnSignal Cancel(Run);
+    Report = Run.Run([Terminal, &Shown](const TBatchProgress &Progress) {
+      if (Terminal) {
+        // Back to the line's start and clear its rest: the line is rewritten in place.
+        Print(stderr, u'\r' + ProgressLine(Progress) + QStringLiteral("\x1b[K"));
+        Shown = true;
+      }
+    });
+  } catch (const EKelError &Error) {
+    Print(stderr, QStringLiteral("Quadrel：%1\n").arg(Error.Message()));
+    return ExitBadArguments;
+  }
+  if (Shown) {
+    Print(stderr, QStringLiteral("\n"));
+  }
+  Print(stdout, SummaryText(Report) + u'\n');
+  return Report.AllWritten() ? ExitAllWritten : ExitNotAllWritten;
+}
+
+} // namespace
+
+QString ProgressLine(const TBatchProgress &Progress) {
+  QString Line = QStringLiteral("%1/%2").arg(Progress.Done).arg(Progress.Total);
+  if (Progress.Done > 0) {
+    Line += QStringLiteral("  %1 张/秒").arg(PhotosPerSecond(Progress), 0, 'f', 1);
+  }
+  if (const std::optional<double> Left = SecondsLeft(Progress)) {
+    Line += QStringLiteral("  还要 %1").arg(DurationText(*Left));
+  }
+  if (!Progress.Current.isEmpty()) {
+    Line += QStringLiteral("  ") + QFileInfo(Progress.Current).fileName();
+  }
+  return Line;
+}
+
+int RunCommandLine(const TCommandLine &Line) {
+  switch (Line.Mode) {
+  case TLaunchMode::Help:
+    Print(stdout, UsageText());
+    return ExitAllWritten;
+  case TLaunchMode::Version:
+    Print(stdout, VersionText() + u'\n');
+    return ExitAllWritten;
+  case TLaunchMode::Batch:
+    return RunBatch(Line.Batch);
+  case TLaunchMode::Error:
+  case TLaunchMode::Window:
+    break;
+  }
+  Print(stderr, QStringLiteral("Quadrel：%1\n\n").arg(Line.Error) + UsageText());
+  return ExitBadArguments;
+}
+
+} // namespace quadrel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AutoFrame.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quadrel {
+
+enum class TPhotoOutcome {
+  Written, // its crop is in the output folder (with its flags, when flagged ones are written)
+  Flagged, // its placement needs a look: listed, not written
+  Failed,  // it could not be read, placed or written: Error says why
+  NotDone, // the run was stopped before it
+};
+
+struct TPhotoResult {
+  QString FileName;   // the photo
+  QString OutputFile; // where its crop goes
+  TPhotoOutcome Outcome = TPhotoOutcome::NotDone;
+  TFrameResult Placement;
+  double FaceWidth = 0; // in crop pixels, 0 without a face
+  QString Error;
+};
+
+struct TBatchReport {
+  QString InputFolder;
+  QString OutputFolder;
+  QString CsvFile;                  // 报告.csv in the output folder, once written
+  QString CsvError;                 // why it could not be written
+  std::vector<TPhotoResult> Photos; // in list order
+  int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
+  bool Cancelled = false;
+
+  int Count(TPhotoOutcome Outcome) const;
+  // Photos whose placement carries Flag, written or not.
+  int CountFlag(TFrameFlags Flag) const;
+  // Every photo with a flagged placement, for a look in the window, in list order.
+  QStringList FlaggedPhotos() const;
+  bool AllWritten() const;
+};
+
+inline const QString ReportFileName = QStringLiteral("报告.csv");
+
+// UTF-8, a header row, then one row per photo: file, result, zoom, frame, face width, flags,
+// output file and error.
+QByteArray ReportCsv(const TBatchReport &Report);
+
+// A few lines for the user: the counts, the flags by reason, each failure with its message.
+QString SummaryText(const TBatchReport &Report);
+
+} // namespace quadrel

@@ -1,0 +1,262 @@
+#include "BatchRun.h"
+
+#include "BatchNames.h"
+#include "CropEngine.h"
+#include "kelFindFile.h"
+#include "kelTrash.h"
+#include "kelerror.h"
+#include "kelimage.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <new>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quadrel {
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// FindFiles takes a plain function, so the list it fills is this thread's, for one scan.
+thread_local QStringList *ScanInto = nullptr;
+
+void AddScanned(const QString &FileName, int Flag, bool &) {
+  if (Flag == 0 && ScanInto != nullptr) {
+    ScanInto->append(FileName);
+  }
+}
+
+using TFileId = std::pair<dev_t, ino_t>;
+
+std::optional<TFileId> FileIdOf(const QString &Path) {
+  struct stat Status;
+  if (::stat(QFile::encodeName(Path).constData(), &Status) != 0) {
+    return std::nullopt;
+  }
+  return TFileId{Status.st_dev, Status.st_ino};
+}
+
+// What every worker reads and nobody changes while they run.
+struct TShared {
+  const TBatchSettings &Settings;
+  const std::set<TFileId> &Inputs;
+  const TTrash &Trash;
+  const std::atomic<bool> &Cancelled;
+};
+
+double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
+  if (Photo.width() < 1) {
+    return 0;
+  }
+  return Placement.Face.FaceWidth * ViewSide(Photo.width(), Placement.Zoom) / Photo.width();
+}
+
+QSize PhotoSizeOf(const QString &FileName) {
+  try {
+    TJPEGImage Header;
+    Header.LoadFromFile(FileName);
+    return {Header.Width(), Header.Height()};
+  } catch (const EKelError &) {
+    return {};
+  }
+}
+
+void WriteOver(const TShared &Shared, const QImage &Crop, const QString &Photo) {
+  // Copied, not linked: a link would make the photo look hard-linked and be written in place,
+  // through the very file the trash keeps.
+  const std::optional<TTrashEntry> Kept = Shared.Trash.Keep(Photo, TTrash::TKeep::Copy);
+  if (!Kept) {
+    throw EKelError(QStringLiteral("没有可用的回收站，不能保留原照片，所以没有覆盖"));
+  }
+  try {
+    SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Photo, nullptr);
+  } catch (...) {
+    TTrash::Remove(*Kept);
+    throw;
+  }
+}
+
+void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) {
+  if (Shared.Settings.OverwriteOriginals) {
+    WriteOver(Shared, Crop, Result.FileName);
+    return;
+  }
+  const std::optional<TFileId> Target = FileIdOf(Result.OutputFile);
+  if (Target && Shared.Inputs.count(*Target) != 0) {
+    throw EKelError(QStringLiteral("%1 是要处理的照片，不覆盖；要覆盖原照片请选择“覆盖原照片”")
+                        .arg(Result.OutputFile));
+  }
+  SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Result.OutputFile, &Shared.Trash);
+}
+
+void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
+  const TBatchSettings &S = Shared.Settings;
+  TFrameResult &P = Result.Placement;
+  P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule);
+  if (!P.Error.isEmpty()) {
+    Result.Outcome = TPhotoOutcome::Failed;
+    Result.Error = P.Error;
+    return;
+  }
+  if (!P.Placed || (P.Flags != 0 && !S.WriteFlagged)) {
+    if (P.Placed) {
+      Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName));
+    }
+    Result.Outcome = TPhotoOutcome::Flagged;
+    return;
+  }
+  const TRenderedCrop Rendered =
+      RenderCrop({Result.FileName,
+                  P.Zoom,
+                  {P.FrameLeft, P.FrameTop, P.FrameLeft + S.Width, P.FrameTop + S.Height},
+                  S.Width,
+                  S.Height});
+  Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
+  if (Rendered.Outcome != TDrawOutcome::Complete) {
+    throw EKelError(QStringLiteral("照片已损坏，只能读出一部分：%1").arg(Result.FileName));
+  }
+  if (!Rendered.Crop.AnyPhotoPixel) {
+    throw EKelError(QStringLiteral("取景框不在照片上，没有可保存的内容"));
+  }
+  // The last moment a cancel can keep a photo from being written.
+  if (Shared.Cancelled) {
+    return;
+  }
+  WriteCrop(Shared, Result, Rendered.Crop.Picture);
+  Result.Outcome = TPhotoOutcome::Written;
+}
+
+void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) noexcept {
+  try {
+    Process(Shared, Framer, Result);
+    return;
+  } catch (const EKelError &Error) {
+    Result.Error = Error.Message();
+  } catch (const std::bad_alloc &) {
+    Result.Error = QStringLiteral("内存不足，不能处理这张照片");
+  } catch (const std::exception &Error) {
+    Result.Error = QString::fromLocal8Bit(Error.what());
+  } catch (...) {
+    Result.Error = QStringLiteral("未知错误");
+  }
+  Result.Outcome = TPhotoOutcome::Failed;
+}
+
+int WorkerCount(int Jobs, int Photos) {
+  const int Wanted = Jobs > 0 ? Jobs : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(std::min(Wanted, Photos), 1, MaxBatchJobs);
+}
+
+} // namespace
+
+QStringList BatchPhotos(const QString &Folder) {
+  QStringList Photos;
+  ScanInto = &Photos;
+  FindFiles(Folder, QStringLiteral("*.jpg"), AddScanned);
+  ScanInto = nullptr;
+  QCollator Order(QLocale::c());
+  Order.setNumericMode(true);
+  std::sort(Photos.begin(), Photos.end(),
+            [&Order](const QString &A, const QString &B) { return Order.compare(A, B) < 0; });
+  return Photos;
+}
+
+TBatchRun::TBatchRun(TBatchSettings Settings, std::shared_ptr<TFaceModels> Models)
+    : FSettings(std::move(Settings)), FModels(std::move(Models)) {}
+
+TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
+  CheckSettings(FSettings);
+  TBatchReport Report;
+  Report.InputFolder = FSettings.InputFolder;
+  Report.OutputFolder = OutputFolderOf(FSettings);
+  const QStringList Photos = BatchPhotos(FSettings.InputFolder);
+  Report.UnlistedNames = CountNonUtf8Names(FSettings.InputFolder, QStringLiteral("*.jpg"));
+  if (Photos.isEmpty()) {
+    return Report;
+  }
+  if (!QDir().mkpath(Report.OutputFolder)) {
+    throw EKelError(QStringLiteral("不能创建输出文件夹：%1").arg(Report.OutputFolder));
+  }
+  const int Total = static_cast<int>(Photos.size());
+  std::set<TFileId> Inputs;
+  Report.Photos.resize(Photos.size());
+  for (int I = 0; I < Total; ++I) {
+    TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
+    Result.FileName = Photos[I];
+    Result.OutputFile =
+        FSettings.OverwriteOriginals
+            ? Photos[I]
+            : Report.OutputFolder + u'/' +
+                  OutputName(FSettings.NamePattern, QFileInfo(Photos[I]).fileName(), I + 1, Total);
+    if (const std::optional<TFileId> Id = FileIdOf(Photos[I])) {
+      Inputs.insert(*Id);
+    }
+  }
+  if (!FModels) {
+    FModels = std::make_shared<TFaceModels>();
+  }
+  try {
+    // Before the clock starts, so that the time left is the photos' own.
+    FModels->Load();
+  } catch (const std::bad_alloc &) {
+    throw EKelError(QStringLiteral("内存不足，不能载入人脸模型"));
+  }
+
+  const TTrash Trash = TTrash::ForUser();
+  const TShared Shared{FSettings, Inputs, Trash, FCancelled};
+  const TClock::time_point Start = TClock::now();
+  std::atomic<int> Next = 0;
+  std::mutex ProgressLock;
+  int Done = 0;
+  const auto Tell = [&](const QString &Current, bool Finished) {
+    const std::lock_guard Lock(ProgressLock);
+    Done += Finished ? 1 : 0;
+    if (Progress) {
+      Progress(
+          {Done, Total, Current, std::chrono::duration<double>(TClock::now() - Start).count()});
+    }
+  };
+  const auto Work = [&] {
+    TAutoFramer Framer(FModels);
+    for (int I = Next++; I < Total && !FCancelled; I = Next++) {
+      TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
+      Tell(Result.FileName, false);
+      ProcessOrFail(Shared, Framer, Result);
+      Tell(Result.FileName, true);
+    }
+  };
+  {
+    std::vector<std::jthread> Workers;
+    const int Count = WorkerCount(FSettings.Jobs, Total);
+    try {
+      for (int I = 0; I < Count; ++I) {
+        Workers.emplace_back(Work);
+      }
+    } catch (const std::system_error &) {
+      // Fewer threads than asked for still do every photo.
+      if (Workers.empty()) {
+        Work();
+      }
+    }
+  }
+  Report.Cancelled = FCancelled && Report.Count(TPhotoOutcome::NotDone) > 0;
+  const QString Csv = Report.OutputFolder + u'/' + ReportFileName;
+  try {
+    ReplaceFile(Csv, ReportCsv(Report), &Trash);
+    Report.CsvFile = Csv;
+  } catch (const EKelError &Error) {
+    Report.CsvError = Error.Message();
+  }
+  return Report;
+}
+
+} // namespace quadrel

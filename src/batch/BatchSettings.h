@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PlacementRules.h"
+#include "SizePresets.h"
+
+#include <QString>
+
+namespace quadrel {
+
+// What a batch run is asked to do.
+struct TBatchSettings {
+  QString InputFolder;  // its .jpg files, as the window lists them
+  QString OutputFolder; // empty: a new subfolder 证件照 of InputFolder
+  int Width = 0;        // the output size in pixels
+  int Height = 0;
+  int Dpi = 0; // for the JFIF header; 0 for none
+  TPlacementRule Rule = TPlacementRule::Head;
+  int Quality = 90;
+  // {name} is the photo's name without its extension, {n} its number in the list; the photo's
+  // own extension follows.
+  QString NamePattern = QStringLiteral("{name}");
+  // 覆盖原照片: each crop replaces its own photo, and the original is kept in the trash as a save
+  // keeps it. The output folder and the name pattern are then not used.
+  bool OverwriteOriginals = false;
+  // Flagged placements (no face aside) are written too, instead of only listed.
+  bool WriteFlagged = false;
+  int Jobs = 0; // worker threads; 0: one per core
+};
+
+inline constexpr int MaxBatchJobs = 256;
+
+// The preset's size, print density and placement rule.
+void ApplyPreset(TBatchSettings &Settings, const TSizePreset &Preset);
+
+// Where the crops and the report go.
+QString OutputFolderOf(const TBatchSettings &Settings);
+
+// Throws EKelError naming the first setting that cannot be used.
+void CheckSettings(const TBatchSettings &Settings);
+
+} // namespace quadrel
