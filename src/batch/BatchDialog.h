@@ -1,0 +1,95 @@
+#pragma once
+
+#include "BatchProgress.h"
+#include "BatchReport.h"
+#include "BatchSettings.h"
+#include "FaceDetector.h"
+#include "kelWorkQueue.h"
+
+#include <QDialog>
+#include <QSize>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace quadrel {
+
+class TBatchRun;
+
+// 批量处理: the settings of a batch run, its progress while it runs (count, current photo, time
+// left, cancel) and its summary at the end. "逐张检查" accepts the dialog, so that the caller
+// can open FlaggedPhotos() one by one.
+class TBatchDialog : public QDialog {
+  Q_OBJECT
+public:
+  // Folder, PresetIndex (into SizePresets()) and Quality start the settings as the window has
+  // them; CustomSize is the window's size for 自定义. Models are shared with the caller when
+  // given, else loaded by the first run.
+  TBatchDialog(const QString &Folder, int PresetIndex, int Quality, QWidget *Parent = nullptr,
+               QSize CustomSize = QSize(), std::shared_ptr<TFaceModels> Models = {});
+  ~TBatchDialog() override;
+
+  // The settings as the fields hold them now.
+  TBatchSettings Settings() const;
+  bool IsRunning() const { return FRun != nullptr; }
+  // Of the last run that ended.
+  const std::optional<TBatchReport> &Report() const { return FReport; }
+  QStringList FlaggedPhotos() const;
+
+  // The buttons' handlers.
+  void StartClick();
+  void CancelClick();
+  void ReviewClick();
+
+protected:
+  // Esc and the close button stop a run first; the dialog stays to show what was done.
+  void reject() override;
+
+private:
+  void BuildControls(const QString &Folder, int PresetIndex, int Quality, QSize CustomSize);
+  void PresetChanged();
+  void OverwriteChanged();
+  void ChooseFolder(QLineEdit *Edit);
+  void SetRunning(bool Running);
+  void ShowProgress(const TBatchProgress &Progress);
+  void Finished(TBatchReport Report);
+
+  std::shared_ptr<TFaceModels> FModels;
+  QSize FCustomSize;
+  std::shared_ptr<TBatchRun> FRun;
+  std::optional<TBatchReport> FReport;
+
+  QWidget *FSettingsArea = nullptr;
+  QLineEdit *FolderEdit = nullptr;
+  QComboBox *PresetBox = nullptr;
+  QSpinBox *WidthBox = nullptr;
+  QSpinBox *HeightBox = nullptr;
+  QSpinBox *QualityBox = nullptr;
+  QLineEdit *OutputEdit = nullptr;
+  QLineEdit *NameEdit = nullptr;
+  QSpinBox *JobsBox = nullptr;
+  QCheckBox *OverwriteCheck = nullptr;
+  QCheckBox *WriteFlaggedCheck = nullptr;
+  QProgressBar *ProgressBar = nullptr;
+  QLabel *CountLabel = nullptr;
+  QLabel *CurrentLabel = nullptr;
+  QLabel *TimeLeftLabel = nullptr;
+  QPlainTextEdit *SummaryEdit = nullptr;
+  QPushButton *StartButton = nullptr;
+  QPushButton *CancelButton = nullptr;
+  QPushButton *ReviewButton = nullptr;
+  QPushButton *CloseButton = nullptr;
+  // Declared last: it goes first and waits for a run still going, which posts to this dialog.
+  TWorkQueue FQueue{1};
+};
+
+} // namespace quadrel
