@@ -1,5 +1,6 @@
 #include "CropEngine.h"
 
+#include "kelOrientation.h"
 #include "kelerror.h"
 #include "kelimage.h"
 
@@ -28,11 +29,15 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
   TJPEGImage Header;
   Header.LoadFromFile(Request.FileName);
   TRenderedCrop Result;
+  Result.Orientation = Request.AsShown && Header.Orientation() > 1 ? Header.Orientation() : 0;
   Result.PhotoSize = QSize(Header.Width(), Header.Height());
-  Result.ViewSize =
-      QSize(ViewSide(Header.Width(), Request.Zoom), ViewSide(Header.Height(), Request.Zoom));
-  const TViewPart Part =
-      DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame, Request.Width, Request.Height);
+  if (SwapsSides(Result.Orientation)) {
+    Result.PhotoSize.transpose();
+  }
+  Result.ViewSize = QSize(ViewSide(Result.PhotoSize.width(), Request.Zoom),
+                          ViewSide(Result.PhotoSize.height(), Request.Zoom));
+  const TViewPart Part = DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame,
+                                      Request.Width, Request.Height, Result.Orientation);
   // Its header was read just now, so a photo that draws nothing under the frame is damaged there.
   if (!Part.Pixels.isNull() && Part.Outcome == TDrawOutcome::Nothing) {
     throw EKelError(

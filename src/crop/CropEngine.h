@@ -23,13 +23,16 @@ struct TCropRequest {
   TCropFrame Frame; // in view pixels at Zoom
   int Width = 0;    // the output size, 1..MaxCropSide
   int Height = 0;
+  // Turned by its EXIF orientation as a viewer shows it (按拍摄方向显示), else as stored.
+  bool AsShown = false;
 };
 
 struct TRenderedCrop {
   TCrop Crop;
   TDrawOutcome Outcome = TDrawOutcome::Complete; // Partial: a damaged photo left rows white
-  QSize PhotoSize;
+  QSize PhotoSize;                               // as shown: sides traded for a quarter turn
   QSize ViewSize;
+  int Orientation = 0; // the turn drawn: 2..8, or 0 as stored
 };
 
 // A photo side in view pixels at Zoom: Side * Zoom / 100 rounded half to even, as the window and

@@ -1,5 +1,6 @@
 #include "ViewPart.h"
 
+#include "kelOrientation.h"
 #include "kelerror.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ TSpan SampledSpan(int Start, int End, int Count) {
 } // namespace
 
 TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame &Frame, int Width,
-                       int Height) {
+                       int Height, int Orientation) {
   TViewPart Part;
   if (Width < 1 || Height < 1) {
     return Part;
@@ -50,9 +51,10 @@ TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame
   }
   Part.Pixels.fill(Qt::white);
   // The destination is the whole view, placed so that this part of it falls on the target.
-  Part.Outcome =
-      DrawImageFileChecked(FileName, Part.Pixels, TPoint{-X, -Y}, TPoint{ViewSize.width() - X, -Y},
-                           TPoint{-X, ViewSize.height() - Y});
+  const TCorners View = OrientedCorners(Orientation, ViewSize.width(), ViewSize.height());
+  const auto Shifted = [X, Y](TPoint P) { return TPoint{P.x - X, P.y - Y}; };
+  Part.Outcome = DrawImageFileChecked(FileName, Part.Pixels, Shifted(View.P0), Shifted(View.P1),
+                                      Shifted(View.P2));
   return Part;
 }
 

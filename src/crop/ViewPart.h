@@ -20,8 +20,10 @@ struct TViewPart {
 };
 
 // The view pixels that Frame maps onto for a Width x Height crop, of the photo FileName drawn
-// into a view of ViewSize as the window draws it. Throws EKelError when there is no memory.
+// into a view of ViewSize as the window draws it: as stored, or with an EXIF Orientation of 2..8
+// turned as a viewer shows it (ViewSize is then the turned view's). Throws EKelError when there
+// is no memory.
 TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame &Frame, int Width,
-                       int Height);
+                       int Height, int Orientation = 0);
 
 } // namespace quadrel

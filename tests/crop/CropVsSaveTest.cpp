@@ -1,8 +1,10 @@
 #include "CropEngine.h"
 #include "MainWindowFixture.h"
+#include "PortraitFixtures.h"
 #include "SizePresets.h"
 #include "jpegfixtures.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 
@@ -58,17 +60,18 @@ protected:
   }
 
   // What the engine writes for the window's current photo, zoom, frame, size and quality.
-  QByteArray EngineBytes(const char *Name) {
+  QByteArray EngineBytes(const char *Name, const QString &Photo) {
     const TSelectFrame F = Frame();
     const int Width = Edit("Edit2")->text().toInt();
     const int Height = Edit("Edit3")->text().toInt();
     const auto *Presets = Control<QComboBox>("ComboBox1");
     const int Dpi = SizePresets()[static_cast<std::size_t>(Presets->currentIndex())].Dpi;
-    const TRenderedCrop Crop = RenderCrop({PhotoPath("p.jpg"),
+    const TRenderedCrop Crop = RenderCrop({Photo,
                                            TrackBar()->value(),
                                            {F.Left, F.Top, F.Points[4].x, F.Points[4].y},
                                            Width,
-                                           Height});
+                                           Height,
+                                           Control<QCheckBox>("CheckBox2")->isChecked()});
     EXPECT_TRUE(Crop.Crop.AnyPhotoPixel);
     const QString Path = Other.filePath(QString::fromLatin1(Name));
     SaveCrop(Crop.Crop.Picture, Edit("Edit4")->text().toInt(), Dpi, Path, nullptr);
@@ -96,16 +99,36 @@ TEST_F(CropVsSave, SaveAsWritesWhatTheEngineWrites) {
     ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
     const QByteArray Window = Bytes(SaveName);
     ASSERT_FALSE(Window.isEmpty());
-    EXPECT_TRUE(Window == EngineBytes("engine.jpg")) << "the files differ";
+    EXPECT_TRUE(Window == EngineBytes("engine.jpg", PhotoPath("p.jpg"))) << "the files differ";
   }
 }
 
 TEST_F(CropVsSave, SaveOverThePhotoWritesWhatTheEngineWrites) {
   SetUp({"save", 47, {-25, 60}, "二寸", {}, 83});
-  const QByteArray Engine = EngineBytes("engine.jpg");
+  const QByteArray Engine = EngineBytes("engine.jpg", PhotoPath("p.jpg"));
   Click("Button2");
   ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
   EXPECT_TRUE(Bytes(PhotoPath("p.jpg")) == Engine);
+}
+
+TEST_F(CropVsSave, ATurnedPhotoShownAsTakenIsCutAsTheWindowCutsIt) {
+  // A phone photo stored lying down: its tag says how to stand it up.
+  const QImage Stored = Pattern(900, 700);
+  for (const int Orientation : {6, 8, 3, 2, 5}) {
+    SCOPED_TRACE(Orientation);
+    QTemporaryDir Folder;
+    const QString Path = Folder.filePath("t.jpg");
+    ASSERT_TRUE(
+        WriteFile(Path, WithOrientation(EncodeJpeg(Stored, TJpegKind::Baseline, 90), Orientation)));
+    Form.reset();
+    Start(Folder.path());
+    Control<QCheckBox>("CheckBox2")->setChecked(true);
+    SetUp({"turned", 41, {-12, 30}, "一寸", {}, 90});
+    SaveName = Other.filePath(QStringLiteral("window.jpg"));
+    Click("Button3");
+    ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
+    EXPECT_TRUE(Bytes(SaveName) == EngineBytes("engine.jpg", Path));
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CropEngine.h"
 #include "jpegfixtures.h"
+#include "kelOrientation.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -25,10 +26,11 @@ QImage Photo(int Width, int Height) {
 }
 
 // The whole view as the window draws it.
-QImage WholeView(const QString &FileName, QSize Size, TDrawOutcome &Outcome) {
+QImage WholeView(const QString &FileName, QSize Size, int Orientation, TDrawOutcome &Outcome) {
   QImage View(Size, QImage::Format_RGB32);
   View.fill(Qt::white);
-  Outcome = DrawImageFileChecked(FileName, View, {0, 0}, {Size.width(), 0}, {0, Size.height()});
+  const TCorners C = OrientedCorners(Orientation, Size.width(), Size.height());
+  Outcome = DrawImageFileChecked(FileName, View, C.P0, C.P1, C.P2);
   return View;
 }
 
@@ -65,6 +67,11 @@ const TFrameCase FrameCases[] = {
        return TCropFrame{5, 3, 5 + 128, 3 + 160};
      },
      {64, 80}},
+    {"wider than the view, below its top",
+     [](QSize V) {
+       return TCropFrame{-12, 30, V.width() + 8, 30 + 413};
+     },
+     {0, 0}},
     {"wholly off",
      [](QSize V) {
        return TCropFrame{V.width(), 0, V.width() + 64, 80};
@@ -81,11 +88,14 @@ protected:
   }
 
   // The part's pixels are the whole view's there, and the crops cut from both are the same.
-  void ExpectSameAsWholeView(const QString &FileName, QSize PhotoSize) {
+  void ExpectSameAsWholeView(const QString &FileName, QSize PhotoSize, int Orientation = 0) {
+    if (SwapsSides(Orientation)) {
+      PhotoSize.transpose();
+    }
     for (const int Zoom : {100, 61, 50, 37, 13, 3}) {
       const QSize ViewSize(ViewSide(PhotoSize.width(), Zoom), ViewSide(PhotoSize.height(), Zoom));
       TDrawOutcome WholeOutcome{};
-      const QImage Whole = WholeView(FileName, ViewSize, WholeOutcome);
+      const QImage Whole = WholeView(FileName, ViewSize, Orientation, WholeOutcome);
       for (const TFrameCase &C : FrameCases) {
         SCOPED_TRACE(testing::Message() << "zoom " << Zoom << ", " << C.Name);
         const TCropFrame Frame = C.Frame(ViewSize);
@@ -93,7 +103,7 @@ protected:
                                  ? QSize(Frame.Right - Frame.Left, Frame.Bottom - Frame.Top)
                                  : C.Output;
         const TViewPart Part =
-            DrawViewPart(FileName, ViewSize, Frame, Output.width(), Output.height());
+            DrawViewPart(FileName, ViewSize, Frame, Output.width(), Output.height(), Orientation);
         const TCrop Expected = CutCrop(Whole, QPoint(0, 0), Frame, Output.width(), Output.height());
         if (Part.Pixels.isNull()) {
           EXPECT_FALSE(Expected.AnyPhotoPixel) << "a part is drawn wherever the frame is on";
@@ -127,6 +137,16 @@ TEST_F(ViewPart, EveryKindOfJpegDrawsAsInTheWholeViewAtEveryZoom) {
     const QString Path = Write(QStringLiteral("%1.jpg").arg(test::KindName(Kind)),
                                test::EncodeJpeg(Picture, Kind, 90));
     ExpectSameAsWholeView(Path, Picture.size());
+  }
+}
+
+TEST_F(ViewPart, TurnedAsAViewerShowsItDrawsAsInTheWholeView) {
+  const QImage Picture = Photo(900, 700);
+  const QString Path =
+      Write(QStringLiteral("p.jpg"), test::EncodeJpeg(Picture, TJpegKind::Baseline, 90));
+  for (int Orientation = 2; Orientation <= 8; ++Orientation) {
+    SCOPED_TRACE(testing::Message() << "orientation " << Orientation);
+    ExpectSameAsWholeView(Path, Picture.size(), Orientation);
   }
 }
 
