@@ -20,7 +20,7 @@ bool TakesValue(const QString &Option) {
 }
 
 bool IsSwitch(const QString &Option) {
-  return Option == u"--write-flagged" || Option == u"--overwrite";
+  return Option == u"--write-flagged" || Option == u"--overwrite" || Option == u"--as-shown";
 }
 
 QString PresetNames() {
@@ -184,6 +184,8 @@ void TParser::Take(const QString &Option, const QString &Value) {
     Batch.WriteFlagged = true;
   } else if (Option == u"--overwrite") {
     Batch.OverwriteOriginals = true;
+  } else if (Option == u"--as-shown") {
+    Batch.AsShown = true;
   }
 }
 
@@ -251,6 +253,7 @@ QString UsageText() {
              "  --jobs 数目         同时处理几张照片，默认每个处理器核心一张\n"
              "  --name 格式         文件名：{name} 是原文件名，{n} 是序号；默认 {name}\n"
              "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"
+             "  --as-shown          手机照片按拍摄方向（EXIF）转正后再定位和裁剪\n"
              "  --overwrite         覆盖原照片；原照片先放入回收站\n"
              "  -h, --help          显示这段说明\n"
              "  --version           显示版本\n"

@@ -49,12 +49,12 @@ QWidget *WithChooser(QLineEdit *Edit, QPushButton *Button) {
 } // namespace
 
 TBatchDialog::TBatchDialog(const QString &Folder, int PresetIndex, int Quality, QWidget *Parent,
-                           QSize CustomSize, std::shared_ptr<TFaceModels> Models)
-    : QDialog(Parent), FModels(std::move(Models)),
-      FCustomSize(CustomSize.isValid()
-                      ? CustomSize
-                      : QSize(SizePresets().back().Width, SizePresets().back().Height)) {
-  BuildControls(Folder, PresetIndex, Quality, FCustomSize);
+                           const TBatchDialogOptions &Options)
+    : QDialog(Parent), FModels(Options.Models),
+      FCustomSize(Options.CustomSize.isEmpty()
+                      ? QSize(SizePresets().back().Width, SizePresets().back().Height)
+                      : Options.CustomSize) {
+  BuildControls(Folder, PresetIndex, Quality, Options.AsShown);
 }
 
 TBatchDialog::~TBatchDialog() {
@@ -64,7 +64,7 @@ TBatchDialog::~TBatchDialog() {
 }
 
 void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Quality,
-                                 QSize CustomSize) {
+                                 bool AsShown) {
   setObjectName(QStringLiteral("BatchDialog"));
   setWindowTitle(QStringLiteral("批量处理"));
   setFont(SongFont(14));
@@ -90,8 +90,6 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
     Box->setRange(1, MaxCropSide);
     Box->setSuffix(QStringLiteral(" 像素"));
   }
-  WidthBox->setValue(CustomSize.width());
-  HeightBox->setValue(CustomSize.height());
   auto *SizeRow = new QWidget;
   auto *SizeLayout = new QHBoxLayout(SizeRow);
   SizeLayout->setContentsMargins(0, 0, 0, 0);
@@ -124,11 +122,17 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
       QStringLiteral("每个处理器核心一张（%1）").arg(QThread::idealThreadCount()));
   Form->addRow(QStringLiteral("同时处理"), JobsBox);
 
+  AsShownCheck =
+      Named(new QCheckBox(QStringLiteral("按拍摄方向显示（手机照片转正后再定位和裁剪）")),
+            "AsShownCheck");
+  AsShownCheck->setChecked(AsShown);
   OverwriteCheck =
       Named(new QCheckBox(QStringLiteral("覆盖原照片（原照片先放入回收站）")), "OverwriteCheck");
   WriteFlaggedCheck =
       Named(new QCheckBox(QStringLiteral("有标记的照片也写出（否则只列出，待检查）")),
             "WriteFlaggedCheck");
+  Form->addRow(AsShownCheck);
+  Form->addRow(AsShownCheck);
   Form->addRow(OverwriteCheck);
   Form->addRow(WriteFlaggedCheck);
 
@@ -218,6 +222,7 @@ TBatchSettings TBatchDialog::Settings() const {
   Settings.Jobs = JobsBox->value();
   Settings.OverwriteOriginals = OverwriteCheck->isChecked();
   Settings.WriteFlagged = WriteFlaggedCheck->isChecked();
+  Settings.AsShown = AsShownCheck->isChecked();
   return Settings;
 }
 

@@ -25,6 +25,13 @@ namespace quadrel {
 
 class TBatchRun;
 
+// What else the window hands on to the dialog.
+struct TBatchDialogOptions {
+  QSize CustomSize;                    // the window's size for 自定义; empty: the preset's own
+  bool AsShown = false;                // 按拍摄方向显示
+  std::shared_ptr<TFaceModels> Models; // shared with the window; empty: loaded by the first run
+};
+
 // 批量处理: the settings of a batch run, its progress while it runs (count, current photo, time
 // left, cancel) and its summary at the end. "逐张检查" accepts the dialog, so that the caller
 // can open FlaggedPhotos() one by one.
@@ -32,10 +39,9 @@ class TBatchDialog : public QDialog {
   Q_OBJECT
 public:
   // Folder, PresetIndex (into SizePresets()) and Quality start the settings as the window has
-  // them; CustomSize is the window's size for 自定义. Models are shared with the caller when
-  // given, else loaded by the first run.
+  // them.
   TBatchDialog(const QString &Folder, int PresetIndex, int Quality, QWidget *Parent = nullptr,
-               QSize CustomSize = QSize(), std::shared_ptr<TFaceModels> Models = {});
+               const TBatchDialogOptions &Options = {});
   ~TBatchDialog() override;
 
   // The settings as the fields hold them now.
@@ -55,7 +61,7 @@ protected:
   void reject() override;
 
 private:
-  void BuildControls(const QString &Folder, int PresetIndex, int Quality, QSize CustomSize);
+  void BuildControls(const QString &Folder, int PresetIndex, int Quality, bool AsShown);
   void PresetChanged();
   void OverwriteChanged();
   void ChooseFolder(QLineEdit *Edit);
@@ -77,6 +83,7 @@ private:
   QLineEdit *OutputEdit = nullptr;
   QLineEdit *NameEdit = nullptr;
   QSpinBox *JobsBox = nullptr;
+  QCheckBox *AsShownCheck = nullptr;
   QCheckBox *OverwriteCheck = nullptr;
   QCheckBox *WriteFlaggedCheck = nullptr;
   QProgressBar *ProgressBar = nullptr;

@@ -3,6 +3,7 @@
 #include "BatchNames.h"
 #include "CropEngine.h"
 #include "kelFindFile.h"
+#include "kelOrientation.h"
 #include "kelTrash.h"
 #include "kelerror.h"
 #include "kelimage.h"
@@ -60,11 +61,13 @@ double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
   return Placement.Face.FaceWidth * ViewSide(Photo.width(), Placement.Zoom) / Photo.width();
 }
 
-QSize PhotoSizeOf(const QString &FileName) {
+// The photo's size as the placement saw it.
+QSize PhotoSizeOf(const QString &FileName, bool AsShown) {
   try {
     TJPEGImage Header;
     Header.LoadFromFile(FileName);
-    return {Header.Width(), Header.Height()};
+    const QSize Size(Header.Width(), Header.Height());
+    return AsShown && SwapsSides(Header.Orientation()) ? Size.transposed() : Size;
   } catch (const EKelError &) {
     return {};
   }
@@ -101,7 +104,7 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
 void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
   const TBatchSettings &S = Shared.Settings;
   TFrameResult &P = Result.Placement;
-  P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule);
+  P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule, S.AsShown);
   if (!P.Error.isEmpty()) {
     Result.Outcome = TPhotoOutcome::Failed;
     Result.Error = P.Error;
@@ -109,7 +112,7 @@ void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
   }
   if (!P.Placed || (P.Flags != 0 && !S.WriteFlagged)) {
     if (P.Placed) {
-      Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName));
+      Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName, S.AsShown));
     }
     Result.Outcome = TPhotoOutcome::Flagged;
     return;
@@ -119,7 +122,8 @@ void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
                   P.Zoom,
                   {P.FrameLeft, P.FrameTop, P.FrameLeft + S.Width, P.FrameTop + S.Height},
                   S.Width,
-                  S.Height});
+                  S.Height,
+                  S.AsShown});
   Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
   if (Rendered.Outcome != TDrawOutcome::Complete) {
     throw EKelError(QStringLiteral("照片已损坏，只能读出一部分：%1").arg(Result.FileName));

@@ -22,6 +22,9 @@ struct TBatchSettings {
   // 覆盖原照片: each crop replaces its own photo, and the original is kept in the trash as a save
   // keeps it. The output folder and the name pattern are then not used.
   bool OverwriteOriginals = false;
+  // Phone photos turned by their EXIF orientation as a viewer shows them (按拍摄方向显示), then
+  // placed and cut; else taken as stored, as the window does by default.
+  bool AsShown = false;
   // Flagged placements (no face aside) are written too, instead of only listed.
   bool WriteFlagged = false;
   int Jobs = 0; // worker threads; 0: one per core
