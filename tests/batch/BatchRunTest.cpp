@@ -1,0 +1,357 @@
+#include "BatchRun.h"
+
+#include "BatchFixtures.h"
+#include "CropEngine.h"
+#include "PortraitFixtures.h"
+#include "StatusText.h"
+#include "kelerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+
+namespace quadrel {
+namespace {
+
+QByteArray Bytes(const QString &Path) {
+  QFile File(Path);
+  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// RFC 4180, as far as the report uses it.
+std::vector<QStringList> ParseCsv(const QString &Text) {
+  std::vector<QStringList> Rows;
+  QStringList Row;
+  QString Field;
+  bool Quoted = false;
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    const QChar C = Text[I];
+    if (Quoted) {
+      if (C == u'"' && I + 1 < Text.size() && Text[I + 1] == u'"') {
+        Field += u'"';
+        ++I;
+      } else if (C == u'"') {
+        Quoted = false;
+      } else {
+        Field += C;
+      }
+    } else if (C == u'"') {
+      Quoted = true;
+    } else if (C == u',') {
+      Row.append(Field);
+      Field.clear();
+    } else if (C == u'\n') {
+      Row.append(Field);
+      Rows.push_back(Row);
+      Row.clear();
+      Field.clear();
+    } else if (C != u'\r') {
+      Field += C;
+    }
+  }
+  return Rows;
+}
+
+QStringList FilesIn(const QString &Folder) {
+  return QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+class BatchRun : public ::testing::Test {
+protected:
+  // The landmark model takes a second or two to load: once for all the tests of a process.
+  static void SetUpTestSuite() { Models = std::make_shared<TFaceModels>(); }
+  static void TearDownTestSuite() { Models.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(Input.isValid());
+    Settings.InputFolder = Input.path();
+    ApplyPreset(Settings, SizePresets().front());
+    Settings.Quality = 88;
+  }
+
+  TBatchReport Run(const TBatchRun::TProgressFn &Progress = {}) {
+    TBatchRun Batch(Settings, Models);
+    return Batch.Run(Progress);
+  }
+
+  const TPhotoResult &Result(const TBatchReport &Report, const QString &Photo) {
+    for (const TPhotoResult &R : Report.Photos) {
+      if (R.FileName == Photo) {
+        return R;
+      }
+    }
+    ADD_FAILURE() << "no result for " << Photo.toStdString();
+    return Report.Photos.front();
+  }
+
+  // The crop's file is what the engine makes of the reported placement, at the preset's size,
+  // and the placement keeps the preset's rule.
+  void ExpectWrittenByTheRule(const TPhotoResult &R) {
+    SCOPED_TRACE(R.FileName.toStdString());
+    ASSERT_EQ(R.Outcome, TPhotoOutcome::Written) << R.Error.toStdString();
+    const TFrameResult &P = R.Placement;
+    EXPECT_EQ(QImageReader(R.OutputFile).size(), QSize(Settings.Width, Settings.Height));
+    const QSize Photo = QImageReader(R.FileName).size();
+    EXPECT_TRUE(test::KeepsRule(Settings.Rule, P.Face, Photo.width(), Photo.height(),
+                                Settings.Width, Settings.Height, P.Zoom, P.FrameLeft, P.FrameTop));
+    const TRenderedCrop Crop = RenderCrop(
+        {R.FileName,
+         P.Zoom,
+         {P.FrameLeft, P.FrameTop, P.FrameLeft + Settings.Width, P.FrameTop + Settings.Height},
+         Settings.Width,
+         Settings.Height});
+    const QString Expected = Other.filePath(QStringLiteral("expected.jpg"));
+    SaveCrop(Crop.Crop.Picture, Settings.Quality, Settings.Dpi, Expected, nullptr);
+    EXPECT_TRUE(Bytes(R.OutputFile) == Bytes(Expected)) << "not the engine's crop";
+  }
+
+  static std::shared_ptr<TFaceModels> Models;
+  QTemporaryDir Input;
+  QTemporaryDir Other;
+  TBatchSettings Settings;
+};
+
+std::shared_ptr<TFaceModels> BatchRun::Models;
+
+TEST_F(BatchRun, WritesThePortraitsThatKeepTheRuleAndListsTheRest) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  Settings.Jobs = 3;
+  const TBatchReport Report = Run();
+  const QString Out = Input.filePath(QStringLiteral("证件照"));
+  EXPECT_EQ(Report.OutputFolder, Out);
+  ASSERT_EQ(Report.Photos.size(), 7U);
+  EXPECT_EQ(Report.Photos.front().FileName, Photos.AstronautBig) << "in the order of the names";
+  EXPECT_EQ(Report.Photos.back().FileName, Photos.TwoFaces);
+
+  ExpectWrittenByTheRule(Result(Report, Photos.AstronautBig));
+  ExpectWrittenByTheRule(Result(Report, Photos.GraceBig));
+  const struct {
+    QString Photo;
+    TFrameFlags Flag;
+  } FlaggedCases[] = {{Photos.AstronautSmall, afPhotoTooSmall},
+                      {Photos.Cat, afNoFace},
+                      {Photos.TwoFaces, afSeveralFaces}};
+  for (const auto &C : FlaggedCases) {
+    const TPhotoResult &R = Result(Report, C.Photo);
+    EXPECT_EQ(R.Outcome, TPhotoOutcome::Flagged) << C.Photo.toStdString();
+    EXPECT_NE(R.Placement.Flags & C.Flag, 0U) << C.Photo.toStdString();
+    EXPECT_FALSE(QFile::exists(R.OutputFile)) << C.Photo.toStdString();
+  }
+  // Failures carry the file's own message, as the framing engine words it.
+  TAutoFramer Framer(Models);
+  for (const QString &Photo : {Photos.Broken, Photos.NotJpeg}) {
+    const TPhotoResult &R = Result(Report, Photo);
+    EXPECT_EQ(R.Outcome, TPhotoOutcome::Failed) << Photo.toStdString();
+    EXPECT_FALSE(R.Error.isEmpty());
+    EXPECT_EQ(R.Error, Framer.Place(Photo, 358, 441, TPlacementRule::Ga461).Error);
+  }
+
+  EXPECT_EQ(Report.Count(TPhotoOutcome::Written), 2);
+  EXPECT_EQ(Report.Count(TPhotoOutcome::Flagged), 3);
+  EXPECT_EQ(Report.Count(TPhotoOutcome::Failed), 2);
+  EXPECT_EQ(Report.CountFlag(afNoFace), 1);
+  EXPECT_FALSE(Report.AllWritten());
+  EXPECT_FALSE(Report.Cancelled);
+  EXPECT_EQ(Report.FlaggedPhotos(),
+            QStringList({Photos.AstronautSmall, Photos.Cat, Photos.TwoFaces}));
+  const QString Summary = SummaryText(Report);
+  EXPECT_TRUE(Summary.contains(QStringLiteral("已写出 2 张，待检查 3 张，失败 2 张")))
+      << Summary.toStdString();
+  EXPECT_TRUE(Summary.contains(QStringLiteral("失败：not-a-jpeg.jpg："))) << Summary.toStdString();
+  EXPECT_EQ(FilesIn(Out), QStringList({"astronaut-big.jpg", "grace-big.jpg", "报告.csv"}))
+      << "nothing else: no temporaries";
+  EXPECT_TRUE(FilesIn(Input.path()).size() == 7) << "the photos are untouched";
+}
+
+TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
+  test::WriteBatchPhotos(Input.path());
+  const TBatchReport Report = Run();
+  ASSERT_EQ(Report.CsvFile, Input.filePath(QStringLiteral("证件照/报告.csv")));
+  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(Bytes(Report.CsvFile)));
+  ASSERT_EQ(Rows.size(), 1 + Report.Photos.size());
+  EXPECT_EQ(Rows[0], QStringList({"文件", "结果", "缩放比例", "取景框左", "取景框上", "脸宽",
+                                  "标记", "输出文件", "错误"}));
+  const std::map<TPhotoOutcome, QString> Names = {{TPhotoOutcome::Written, "已写出"},
+                                                  {TPhotoOutcome::Flagged, "待检查"},
+                                                  {TPhotoOutcome::Failed, "失败"}};
+  for (std::size_t I = 0; I < Report.Photos.size(); ++I) {
+    const TPhotoResult &R = Report.Photos[I];
+    const QStringList &Row = Rows[I + 1];
+    SCOPED_TRACE(R.FileName.toStdString());
+    ASSERT_EQ(Row.size(), 9);
+    EXPECT_EQ(Row[0], QFileInfo(R.FileName).fileName());
+    EXPECT_EQ(Row[1], Names.at(R.Outcome));
+    const TFrameResult &P = R.Placement;
+    if (P.Placed) {
+      EXPECT_EQ(Row[2].toInt(), P.Zoom);
+      EXPECT_EQ(Row[3].toInt(), P.FrameLeft);
+      EXPECT_EQ(Row[4].toInt(), P.FrameTop);
+      EXPECT_NEAR(Row[5].toDouble(), R.FaceWidth, 0.05);
+      EXPECT_GT(R.FaceWidth, 0);
+    } else {
+      EXPECT_TRUE(Row[2].isEmpty() && Row[3].isEmpty() && Row[4].isEmpty() && Row[5].isEmpty());
+    }
+    EXPECT_EQ(Row[6], P.Flags != 0 ? StatusText(P) : QString());
+    EXPECT_EQ(Row[7],
+              R.Outcome == TPhotoOutcome::Written ? QFileInfo(R.OutputFile).fileName() : QString());
+    EXPECT_EQ(Row[8], R.Error);
+  }
+  // GA 461 wants the face 207 px wide, give or take 14.
+  const TPhotoResult &Big = Report.Photos.front();
+  EXPECT_NEAR(Big.FaceWidth, 207, 14);
+}
+
+TEST_F(BatchRun, FlaggedPlacementsAreWrittenWhenAskedButANoFacePhotoNever) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  Settings.WriteFlagged = true;
+  const TBatchReport Report = Run();
+  for (const QString &Photo : {Photos.AstronautSmall, Photos.TwoFaces}) {
+    const TPhotoResult &R = Result(Report, Photo);
+    EXPECT_EQ(R.Outcome, TPhotoOutcome::Written) << Photo.toStdString();
+    EXPECT_NE(R.Placement.Flags, 0U);
+    EXPECT_EQ(QImageReader(R.OutputFile).size(), QSize(358, 441));
+  }
+  EXPECT_EQ(Result(Report, Photos.Cat).Outcome, TPhotoOutcome::Flagged);
+  // Written or not, they still want a look.
+  EXPECT_EQ(Report.FlaggedPhotos(),
+            QStringList({Photos.AstronautSmall, Photos.Cat, Photos.TwoFaces}));
+}
+
+TEST_F(BatchRun, ManyWorkersWriteTheSameFilesAsOne) {
+  test::WriteBatchPhotos(Input.path());
+  test::WriteCopies(Input.path(), 4);
+  Settings.NamePattern = QStringLiteral("{n}-{name}");
+  Settings.Jobs = 1;
+  Settings.OutputFolder = Other.filePath(QStringLiteral("one"));
+  const TBatchReport One = Run();
+  Settings.Jobs = 6;
+  Settings.OutputFolder = Other.filePath(QStringLiteral("six"));
+  const TBatchReport Six = Run();
+  ASSERT_EQ(One.Photos.size(), 11U);
+  ASSERT_EQ(Six.Photos.size(), One.Photos.size());
+  for (std::size_t I = 0; I < One.Photos.size(); ++I) {
+    const TPhotoResult &A = One.Photos[I];
+    const TPhotoResult &B = Six.Photos[I];
+    SCOPED_TRACE(A.FileName.toStdString());
+    EXPECT_EQ(A.Outcome, B.Outcome);
+    EXPECT_EQ(A.Placement.Zoom, B.Placement.Zoom);
+    EXPECT_EQ(A.Placement.FrameLeft, B.Placement.FrameLeft);
+    EXPECT_EQ(A.Placement.FrameTop, B.Placement.FrameTop);
+    EXPECT_EQ(A.Placement.Flags, B.Placement.Flags);
+    EXPECT_EQ(QFileInfo(A.OutputFile).fileName(), QFileInfo(B.OutputFile).fileName());
+    if (A.Outcome == TPhotoOutcome::Written) {
+      EXPECT_TRUE(Bytes(A.OutputFile) == Bytes(B.OutputFile));
+    }
+  }
+  EXPECT_EQ(QFileInfo(One.Photos[0].OutputFile).fileName().toStdString(), "01-astronaut-big.jpg");
+  EXPECT_EQ(QFileInfo(One.Photos[6].OutputFile).fileName().toStdString(), "07-photo-01.jpg");
+}
+
+TEST_F(BatchRun, CancelMidwayLeavesOnlyWholeFiles) {
+  test::WriteCopies(Input.path(), 12);
+  Settings.Jobs = 3;
+  TBatchRun Batch(Settings, Models);
+  std::vector<TBatchProgress> Seen;
+  const TBatchReport Report = Batch.Run([&](const TBatchProgress &Progress) {
+    Seen.push_back(Progress);
+    if (Progress.Done == 3) {
+      Batch.Cancel();
+    }
+  });
+  EXPECT_TRUE(Report.Cancelled);
+  const int Written = Report.Count(TPhotoOutcome::Written);
+  EXPECT_GE(Written, 3);
+  EXPECT_LT(Written, 12);
+  EXPECT_EQ(Report.Count(TPhotoOutcome::NotDone), 12 - Written);
+  EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("已取消")));
+  // Every file there is a whole JPEG of the size, and one of the photos that say so.
+  const QString Out = Report.OutputFolder;
+  QStringList Expected;
+  for (const TPhotoResult &R : Report.Photos) {
+    if (R.Outcome == TPhotoOutcome::Written) {
+      Expected.append(QFileInfo(R.OutputFile).fileName());
+      QImageReader Reader(R.OutputFile);
+      EXPECT_FALSE(Reader.read().isNull()) << R.OutputFile.toStdString();
+    }
+  }
+  Expected.append(ReportFileName);
+  Expected.sort();
+  QStringList Found = FilesIn(Out);
+  Found.sort();
+  EXPECT_EQ(Found, Expected);
+  // The progress counted up to what was finished, one call at a time.
+  ASSERT_FALSE(Seen.empty());
+  for (std::size_t I = 1; I < Seen.size(); ++I) {
+    EXPECT_GE(Seen[I].Done, Seen[I - 1].Done);
+    EXPECT_EQ(Seen[I].Total, 12);
+  }
+}
+
+TEST_F(BatchRun, OverwritingKeepsEachOriginalInTheTrash) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  const QByteArray Original = Bytes(Photos.GraceBig);
+  const QByteArray Cat = Bytes(Photos.Cat);
+  Settings.OverwriteOriginals = true;
+  const TBatchReport Report = Run();
+  EXPECT_EQ(Report.OutputFolder, Input.path());
+  EXPECT_EQ(Result(Report, Photos.GraceBig).Outcome, TPhotoOutcome::Written);
+  EXPECT_EQ(QImageReader(Photos.GraceBig).size(), QSize(358, 441));
+  EXPECT_TRUE(Bytes(Photos.Cat) == Cat) << "a flagged photo is left as it was";
+  const QString Kept = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/grace-big.jpg";
+  EXPECT_TRUE(Bytes(Kept) == Original) << Kept.toStdString();
+  EXPECT_TRUE(QFile::exists(Input.filePath(ReportFileName)));
+}
+
+TEST_F(BatchRun, WithoutOverwritingAPhotoOfTheListIsNeverWrittenOver) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  const QByteArray Original = Bytes(Photos.GraceBig);
+  // The output folder is the photos' own, and the default names are theirs too.
+  Settings.OutputFolder = Input.path();
+  const TBatchReport Report = Run();
+  const TPhotoResult &R = Result(Report, Photos.GraceBig);
+  EXPECT_EQ(R.Outcome, TPhotoOutcome::Failed);
+  EXPECT_TRUE(R.Error.contains(QStringLiteral("覆盖原照片"))) << R.Error.toStdString();
+  EXPECT_TRUE(Bytes(Photos.GraceBig) == Original);
+  EXPECT_EQ(Report.Count(TPhotoOutcome::Written), 0);
+}
+
+TEST_F(BatchRun, ARunThatCannotStartSaysWhyAndWritesNothing) {
+  const auto Message = [this] {
+    try {
+      Run();
+    } catch (const EKelError &Error) {
+      return Error.Message();
+    }
+    return QString();
+  };
+  Settings.InputFolder = Input.filePath(QStringLiteral("missing"));
+  EXPECT_EQ(Message(), QStringLiteral("照片文件夹不存在：%1").arg(Settings.InputFolder));
+  Settings.InputFolder = Input.path();
+  test::WriteCopies(Input.path(), 1);
+  // A file where the output folder should be.
+  ASSERT_TRUE(test::WriteFile(Input.filePath(QStringLiteral("证件照")), "in the way"));
+  EXPECT_TRUE(Message().startsWith(QStringLiteral("不能创建输出文件夹")))
+      << Message().toStdString();
+  Settings.NamePattern = QStringLiteral("same");
+  EXPECT_TRUE(Message().contains(QStringLiteral("{name}")));
+  Settings.NamePattern = QStringLiteral("{name}");
+  Settings.Quality = 0;
+  EXPECT_EQ(Message(), QStringLiteral("保存质量必须在 1 到 100 之间"));
+  EXPECT_EQ(FilesIn(Input.path()), QStringList({"photo-01.jpg", "证件照"}));
+}
+
+TEST_F(BatchRun, AnEmptyFolderMakesNoOutputFolder) {
+  const TBatchReport Report = Run();
+  EXPECT_TRUE(Report.Photos.empty());
+  EXPECT_TRUE(Report.AllWritten());
+  EXPECT_FALSE(QFileInfo::exists(Report.OutputFolder));
+  EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("没有 .jpg 照片")));
+}
+
+} // namespace
+} // namespace quadrel
