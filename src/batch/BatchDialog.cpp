@@ -132,7 +132,6 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
       Named(new QCheckBox(QStringLiteral("有标记的照片也写出（否则只列出，待检查）")),
             "WriteFlaggedCheck");
   Form->addRow(AsShownCheck);
-  Form->addRow(AsShownCheck);
   Form->addRow(OverwriteCheck);
   Form->addRow(WriteFlaggedCheck);
 

@@ -1,5 +1,6 @@
 #include "BatchProgress.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quadrel {
@@ -16,10 +17,11 @@ double PhotosPerSecond(const TBatchProgress &Progress) {
 }
 
 QString DurationText(double Seconds) {
-  const auto Whole = static_cast<long long>(std::ceil(Seconds));
-  if (Whole < 1) {
+  if (!(Seconds >= 1)) {
     return QStringLiteral("不到 1 秒");
   }
+  // Rounded up: "8 秒" left should not run out before the count does.
+  const auto Whole = static_cast<long long>(std::ceil(std::min(Seconds, 1e9)));
   const long long Hours = Whole / 3600;
   const long long Minutes = Whole / 60 % 60;
   const long long Rest = Whole % 60;

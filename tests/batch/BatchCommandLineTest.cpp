@@ -1,0 +1,137 @@
+#include "BatchCommandLine.h"
+
+#include "BatchConsole.h"
+#include "SizePresets.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+class BatchCommandLine : public ::testing::Test {
+protected:
+  TCommandLine Parse(QStringList Arguments) {
+    Arguments.replaceInStrings(QStringLiteral("DIR"), Folder.path());
+    return ParseCommandLine(Arguments);
+  }
+  QTemporaryDir Folder;
+};
+
+TEST_F(BatchCommandLine, ABatchTakesItsSettingsFromTheOptions) {
+  const TCommandLine Line =
+      Parse({"--batch", "DIR", "--out", "/tmp/out", "--preset", "护照", "--quality=75", "--jobs",
+             "3", "--name", "{n}", "--write-flagged", "--as-shown"});
+  ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << Line.Error.toStdString();
+  const TBatchSettings &S = Line.Batch;
+  EXPECT_EQ(S.InputFolder, Folder.path());
+  EXPECT_EQ(S.OutputFolder, "/tmp/out");
+  EXPECT_EQ(S.Width, 413);
+  EXPECT_EQ(S.Height, 531);
+  EXPECT_EQ(S.Dpi, 300);
+  EXPECT_EQ(S.Rule, TPlacementRule::Icao);
+  EXPECT_EQ(S.Quality, 75);
+  EXPECT_EQ(S.Jobs, 3);
+  EXPECT_EQ(S.NamePattern, "{n}");
+  EXPECT_TRUE(S.WriteFlagged);
+  EXPECT_TRUE(S.AsShown);
+  EXPECT_FALSE(S.OverwriteOriginals);
+}
+
+TEST_F(BatchCommandLine, DefaultsAreTheIdCardAtQuality90OnEveryCore) {
+  const TCommandLine Line = Parse({"--batch=DIR"});
+  ASSERT_EQ(Line.Mode, TLaunchMode::Batch);
+  const TSizePreset &IdCard = SizePresets().front();
+  EXPECT_EQ(Line.Batch.Width, IdCard.Width);
+  EXPECT_EQ(Line.Batch.Height, IdCard.Height);
+  EXPECT_EQ(Line.Batch.Dpi, IdCard.Dpi);
+  EXPECT_EQ(Line.Batch.Rule, IdCard.Rule);
+  EXPECT_EQ(Line.Batch.Quality, 90);
+  EXPECT_EQ(Line.Batch.Jobs, 0);
+  EXPECT_TRUE(Line.Batch.OutputFolder.isEmpty());
+  EXPECT_EQ(Line.Batch.NamePattern, "{name}");
+}
+
+TEST_F(BatchCommandLine, ASizeOfOnesOwnIsPlacedAndPrintedAsTheCustomPreset) {
+  for (const char *Size : {"358x441", "358X441", "358×441", " 358 * 441 "}) {
+    const TCommandLine Line = Parse({"--batch", "DIR", "--size", QString::fromUtf8(Size)});
+    ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << Size << ": " << Line.Error.toStdString();
+    EXPECT_EQ(Line.Batch.Width, 358);
+    EXPECT_EQ(Line.Batch.Height, 441);
+    EXPECT_EQ(Line.Batch.Rule, SizePresets().back().Rule);
+    EXPECT_EQ(Line.Batch.Dpi, 0);
+  }
+}
+
+TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
+  const struct {
+    QStringList Arguments;
+    const char *Error;
+  } Cases[] = {
+      {{"--batch"}, "--batch 后面缺少值"},
+      {{"--batch", "DIR/missing"}, "照片文件夹不存在："},
+      {{"--batch", "DIR", "--size", "358"}, "--size 要写成 宽x高"},
+      {{"--batch", "DIR", "--size", "0x441"}, "--size 的宽和高必须在 1 到 16384 像素之间"},
+      {{"--batch", "DIR", "--size", "99999999999x2"}, "--size 的宽和高必须在 1 到 16384 像素之间"},
+      {{"--batch", "DIR", "--preset", "护照照片"},
+       "没有“护照照片”这个规格；可用的规格：居民身份证"},
+      {{"--batch", "DIR", "--preset", "寸"}, "没有“寸”这个规格"},
+      {{"--batch", "DIR", "--quality", "0"}, "--quality 必须是 1 到 100 之间的整数，不能是“0”"},
+      {{"--batch", "DIR", "--quality", "high"}, "--quality 必须是 1 到 100 之间的整数"},
+      {{"--batch", "DIR", "--jobs", "-2"}, "--jobs 必须是 1 到 256 之间的整数"},
+      {{"--batch", "DIR", "--name", "photo"}, "{name}"},
+      {{"--batch", "DIR", "--size", "10x10", "--preset", "一寸"}, "--size 和 --preset 只能给一个"},
+      {{"--batch", "DIR", "--overwrite", "--out", "/tmp"}, "不能和 --out 或 --name 一起用"},
+      {{"--batch", "DIR", "--write-flagged=yes"}, "--write-flagged 后面不带值"},
+      {{"--batch", "DIR", "--bogus"}, "不认识的选项：--bogus"},
+      {{"--batch", "DIR", "extra"}, "多余的参数：extra"},
+      {{"--batch", "DIR", "--", "--out"}, "多余的参数：--out"},
+      {{"--out", "DIR"}, "--out 只能和 --batch 一起用"},
+      {{"--write-flagged", "DIR"}, "--write-flagged 只能和 --batch 一起用"},
+  };
+  for (const auto &C : Cases) {
+    const TCommandLine Line = Parse(C.Arguments);
+    SCOPED_TRACE(C.Arguments.join(u' ').toStdString());
+    EXPECT_EQ(Line.Mode, TLaunchMode::Error);
+    EXPECT_TRUE(Line.Error.contains(QString::fromUtf8(C.Error).replace("DIR", Folder.path())))
+        << Line.Error.toStdString();
+  }
+}
+
+TEST_F(BatchCommandLine, HelpAndVersionWinAndEverythingElseOpensTheWindow) {
+  EXPECT_EQ(Parse({"--help"}).Mode, TLaunchMode::Help);
+  EXPECT_EQ(Parse({"-h", "--batch"}).Mode, TLaunchMode::Help);
+  EXPECT_EQ(Parse({"--batch", "DIR", "--version"}).Mode, TLaunchMode::Version);
+  EXPECT_EQ(VersionText(), QStringLiteral("Quadrel " QUADREL_VERSION));
+
+  const TCommandLine None = Parse({});
+  EXPECT_EQ(None.Mode, TLaunchMode::Window);
+  EXPECT_TRUE(None.Positional.isEmpty());
+  // The folder or photo to open is kept for the window, and so are Qt's own options.
+  const TCommandLine Open = Parse({"DIR/a.jpg", "-platform", "offscreen", "--", "-odd.jpg"});
+  EXPECT_EQ(Open.Mode, TLaunchMode::Window);
+  EXPECT_EQ(Open.Positional,
+            QStringList({Folder.path() + "/a.jpg", "-platform", "offscreen", "-odd.jpg"}));
+}
+
+TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
+  const QString Usage = UsageText();
+  for (const char *Option :
+       {"--batch", "--out", "--preset", "--size", "--quality", "--jobs", "--name",
+        "--write-flagged", "--as-shown", "--overwrite", "--help", "--version"}) {
+    EXPECT_TRUE(Usage.contains(QString::fromLatin1(Option))) << Option;
+  }
+  for (const TSizePreset &Preset : SizePresets()) {
+    EXPECT_TRUE(Usage.contains(Preset.Name.toString()));
+  }
+  EXPECT_TRUE(Usage.contains(QStringLiteral("退出状态：0")));
+}
+
+TEST(BatchConsole, TheProgressLineCountsRateTimeLeftAndPhoto) {
+  EXPECT_EQ(ProgressLine({0, 40, QStringLiteral("/p/a.jpg"), 0.5}), QStringLiteral("0/40  a.jpg"));
+  EXPECT_EQ(ProgressLine({10, 40, QStringLiteral("/p/IMG_1.jpg"), 4.0}),
+            QStringLiteral("10/40  2.5 张/秒  还要 12 秒  IMG_1.jpg"));
+}
+
+} // namespace
+} // namespace quadrel
