@@ -14,11 +14,13 @@ struct TFixtures {
   QTemporaryDir Folder;
   QString Photo12 = Folder.filePath(QStringLiteral("12mp.jpg"));
   QString Photo24 = Folder.filePath(QStringLiteral("24mp.jpg"));
+  QString Photo24Other = Folder.filePath(QStringLiteral("24mp-other.jpg"));
   QString Bmp = Folder.filePath(QStringLiteral("frame.bmp"));
 
   TFixtures() {
     for (const auto &[Path, Width, Height] :
-         {std::tuple{Photo12, 4000, 3000}, std::tuple{Photo24, 6000, 4000}}) {
+         {std::tuple{Photo12, 4000, 3000}, std::tuple{Photo24, 6000, 4000},
+          std::tuple{Photo24Other, 6000, 3992}}) {
       TJPEGImage Jpeg;
       Jpeg.Assign(MakePhoto(Width, Height));
       Jpeg.SetCompressionQuality(90);
@@ -62,6 +64,9 @@ const QString &BenchPhoto12() {
 }
 const QString &BenchPhoto24() {
   return Fixtures().Photo24;
+}
+const QString &BenchPhoto24Other() {
+  return Fixtures().Photo24Other;
 }
 const QString &BenchBmp() {
   return Fixtures().Bmp;

@@ -10,9 +10,11 @@ namespace quadrel {
 QImage MakePhoto(int Width, int Height);
 
 // Made once per run in a temporary folder: baseline JPEGs at quality 90 of 4000 x 3000 and
-// 6000 x 4000, and a 640 x 480 BMP.
+// 6000 x 4000 (and 6000 x 3992), and a 640 x 480 BMP.
 const QString &BenchPhoto12();
 const QString &BenchPhoto24();
+// 24 MP too, but a few rows shorter: a neighbour of another view size is never drawn ahead.
+const QString &BenchPhoto24Other();
 const QString &BenchBmp();
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);

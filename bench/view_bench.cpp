@@ -1,4 +1,5 @@
 #include "BenchPhotos.h"
+#include "PhotoView.h"
 #include "Unit_main.h"
 
 #include <QAbstractEventDispatcher>
@@ -9,6 +10,7 @@
 #include <QPaintEvent>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -40,11 +42,14 @@ struct TWindowRig {
   std::unique_ptr<TForm_main> Form;
   TPaintCounter Counter;
 
-  TWindowRig(const QString &Photo, int Copies, int Zoom) {
-    for (int I = 0; I < Copies; ++I) {
+  TWindowRig(const QString &Photo, int Copies, int Zoom)
+      : TWindowRig(QStringList(Copies, Photo), Zoom) {}
+
+  TWindowRig(const QStringList &Photos, int Zoom) {
+    for (int I = 0; I < Photos.size(); ++I) {
       const QString Copy = Folder.filePath(QStringLiteral("%1.jpg").arg(I));
-      if (!QFile::link(Photo, Copy)) {
-        QFile::copy(Photo, Copy);
+      if (!QFile::link(Photos[I], Copy)) {
+        QFile::copy(Photos[I], Copy);
       }
     }
     Form = std::make_unique<TForm_main>(TMainDialogs{}, Folder.path());
@@ -91,14 +96,47 @@ BENCHMARK(BM_DragStep)
     ->ArgNames({"MP", "zoom"})
     ->Unit(benchmark::kMicrosecond);
 
-// ">" onto another 24 MP photo: header read, scaled decode and repaint.
+// ">" onto another 24 MP photo that was not drawn ahead (its view size differs from the shown
+// one's): header read, scaled decode and repaint.
 void BM_PhotoSwitch(benchmark::State &State) {
-  TWindowRig Rig(BenchPhoto24(), 2, static_cast<int>(State.range(0)));
+  TWindowRig Rig({BenchPhoto24(), BenchPhoto24Other()}, static_cast<int>(State.range(0)));
   for (auto _ : State) {
     Rig.Form->Button5Click();
     Rig.Flush();
   }
 }
-BENCHMARK(BM_PhotoSwitch)->Arg(25)->ArgName("zoom")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotoSwitch)->Arg(25)->Arg(100)->ArgName("zoom")->Unit(benchmark::kMillisecond);
+
+// ">" onto a 24 MP neighbour whose view was drawn ahead: timed from the handler's start to the
+// view shown, once the neighbour is ready.
+void BM_PhotoSwitchDrawnAhead(benchmark::State &State) {
+  // The cache keeps no view of a file changed in the last two seconds.
+  BenchPhoto24();
+  QThread::msleep(2100);
+  TWindowRig Rig(BenchPhoto24(), 2, static_cast<int>(State.range(0)));
+  const QStringList &Files = TForm_main::FileList();
+  for (auto _ : State) {
+    State.PauseTiming();
+    const QString Next = Files[(TForm_main::CurIndex() + 1) % Files.size()];
+    const QImage &View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"))->Bitmap();
+    for (int Wait = 0; !Rig.Form->ViewCache().IsReady(Next, View.width(), View.height()); ++Wait) {
+      if (Wait == 5000) {
+        State.SkipWithError("the neighbour was never drawn ahead");
+        return;
+      }
+      QThread::msleep(2);
+    }
+    State.ResumeTiming();
+    Rig.Form->Button5Click();
+    Rig.Flush();
+  }
+}
+// A fixed count: the untimed wait for each neighbour would otherwise run for ever.
+BENCHMARK(BM_PhotoSwitchDrawnAhead)
+    ->Arg(25)
+    ->Arg(100)
+    ->ArgName("zoom")
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

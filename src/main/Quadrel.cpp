@@ -12,7 +12,11 @@ int main(int argc, char **argv) {
     return quadrel::RunCommandLine(Line);
   }
   QApplication App(argc, argv);
-  quadrel::TForm_main Form_main;
+  // Lets the desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanshi.Quadrel"));
+  // A folder or a photo to open, as a file manager or a terminal hands it over.
+  const QString StartPath = Line.Positional.isEmpty() ? QString() : Line.Positional.constFirst();
+  quadrel::TForm_main Form_main({}, QString(), nullptr, StartPath);
   Form_main.show();
   return App.exec();
 }

@@ -337,8 +337,8 @@ void TForm_main::BuildControls() {
   Key(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm_main::ZoomOut);
   // The text fields keep the page keys for themselves, as they keep the arrows and Ctrl+Z.
   for (QWidget *Field :
-       {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3), static_cast<QWidget *>(Edit4),
-        static_cast<QWidget *>(sDecimalSpinEdit1->Editor())}) {
+       {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3),
+        static_cast<QWidget *>(Edit4), static_cast<QWidget *>(sDecimalSpinEdit1->Editor())}) {
     Field->installEventFilter(this);
   }
   Image1->SetKeyHandler([this](const QKeyEvent &Event) {
@@ -356,8 +356,14 @@ void TForm_main::BuildControls() {
 
 bool TForm_main::eventFilter(QObject *Watched, QEvent *Event) {
   if (Event->type() == QEvent::ShortcutOverride) {
-    const int Key = static_cast<QKeyEvent *>(Event)->key();
-    if (Key == Qt::Key_PageUp || Key == Qt::Key_PageDown) {
+    const auto *Key = static_cast<QKeyEvent *>(Event);
+    if (Watched == Edit1) {
+      // The folder box is read-only: a letter typed there means nothing, so F is 自动定位.
+      if (Key->key() == Qt::Key_F && Key->modifiers() == Qt::NoModifier) {
+        Event->ignore();
+        return true;
+      }
+    } else if (Key->key() == Qt::Key_PageUp || Key->key() == Qt::Key_PageDown) {
       Event->accept();
       return true;
     }

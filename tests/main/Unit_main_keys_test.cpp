@@ -106,8 +106,11 @@ TEST_F(Keys, TheCommandKeys) {
   QFile Restored(Photo);
   ASSERT_TRUE(Restored.open(QIODevice::ReadOnly));
   EXPECT_EQ(Restored.readAll(), Original) << "Ctrl+Z takes the save back";
-  QTest::keyClick(Focus("Image1"), Qt::Key_F);
-  EXPECT_EQ(Status(), QStringLiteral("正在自动定位……")) << "F places the frame";
+  for (const char *Focused : {"Image1", "Edit1"}) {
+    Control<QStatusBar>("StatusBar1")->clearMessage();
+    QTest::keyClick(Focus(Focused), Qt::Key_F);
+    EXPECT_EQ(Status(), QStringLiteral("正在自动定位……")) << "F places the frame from " << Focused;
+  }
   QTest::keyClick(Focus("Image1"), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(Edit("Edit1")->text(), Other.path()) << "Ctrl+O chooses a folder";
 }
