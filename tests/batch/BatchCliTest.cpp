@@ -1,0 +1,172 @@
+#include "BatchCommandLine.h"
+#include "BatchFixtures.h"
+#include "BatchReport.h"
+#include "jpegfixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace quadrel {
+namespace {
+
+struct TFinished {
+  int Status = -1;
+  QString Out;
+  QString Err;
+};
+
+// The program as a script starts it: no display of any kind, and nothing set for Qt.
+QProcessEnvironment Headless() {
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  for (const char *Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    Environment.remove(QString::fromLatin1(Name));
+  }
+  return Environment;
+}
+
+class BatchCli : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(Input.isValid()); }
+
+  void Start(QProcess &Program, QStringList Arguments) {
+    Arguments.replaceInStrings(QStringLiteral("IN"), Input.path());
+    Arguments.replaceInStrings(QStringLiteral("OTHER"), Other.path());
+    Program.setProcessEnvironment(Headless());
+    Program.start(QStringLiteral(QUADREL_PROGRAM), Arguments);
+    ASSERT_TRUE(Program.waitForStarted());
+  }
+  TFinished Run(const QStringList &Arguments) {
+    QProcess Program;
+    Start(Program, Arguments);
+    EXPECT_TRUE(Program.waitForFinished(120000));
+    EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << "it must not crash";
+    return {Program.exitCode(), QString::fromUtf8(Program.readAllStandardOutput()),
+            QString::fromUtf8(Program.readAllStandardError())};
+  }
+
+  QTemporaryDir Input;
+  QTemporaryDir Other;
+};
+
+TEST_F(BatchCli, HelpAndVersionPrintTheirTexts) {
+  for (const char *Option : {"--help", "-h"}) {
+    const TFinished Help = Run({QString::fromLatin1(Option)});
+    EXPECT_EQ(Help.Status, 0);
+    EXPECT_EQ(Help.Out, UsageText());
+    EXPECT_TRUE(Help.Err.isEmpty()) << Help.Err.toStdString();
+  }
+  const TFinished Version = Run({"--version"});
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out.toStdString(), "Quadrel " QUADREL_VERSION "\n");
+}
+
+TEST_F(BatchCli, BadArgumentsExitWithTwoAClearMessageAndTheUsage) {
+  const struct {
+    QStringList Arguments;
+    const char *Message;
+  } Cases[] = {
+      {{"--batch"}, "--batch 后面缺少值"},
+      {{"--batch", "IN/missing"}, "照片文件夹不存在："},
+      {{"--batch", "IN", "--quality", "101"}, "--quality 必须是 1 到 100 之间的整数"},
+      {{"--batch", "IN", "--size", "wide"}, "--size 要写成 宽x高"},
+      {{"--batch", "IN", "--frobnicate"}, "不认识的选项：--frobnicate"},
+      {{"--jobs", "4"}, "--jobs 只能和 --batch 一起用"},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Arguments.join(u' ').toStdString());
+    const TFinished Bad = Run(C.Arguments);
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_TRUE(Bad.Out.isEmpty());
+    EXPECT_TRUE(Bad.Err.startsWith(QStringLiteral("Quadrel：") + QString::fromUtf8(C.Message)))
+        << Bad.Err.toStdString();
+    EXPECT_TRUE(Bad.Err.endsWith(UsageText()));
+  }
+}
+
+TEST_F(BatchCli, ABatchWithoutADisplayWritesTheCropsAndTheReportAndSaysWhatToCheck) {
+  test::WriteBatchPhotos(Input.path());
+  const TFinished Mixed = Run({"--batch", "IN", "--jobs", "2"});
+  EXPECT_EQ(Mixed.Status, 1) << "some photos were flagged or failed";
+  EXPECT_TRUE(Mixed.Out.contains(QStringLiteral("已写出 2 张，待检查 3 张，失败 2 张")))
+      << Mixed.Out.toStdString() << Mixed.Err.toStdString();
+  EXPECT_FALSE(Mixed.Err.contains(u'\r')) << "no progress line into a pipe";
+  const QString Out = Input.filePath(QStringLiteral("证件照"));
+  EXPECT_EQ(QImageReader(Out + "/grace-big.jpg").size(), QSize(358, 441));
+  EXPECT_TRUE(QFileInfo::exists(Out + u'/' + ReportFileName));
+  EXPECT_TRUE(Mixed.Out.contains(Out + u'/' + ReportFileName));
+}
+
+TEST_F(BatchCli, EveryPhotoWrittenExitsWithZero) {
+  test::WriteCopies(Input.path(), 3);
+  const TFinished Done = Run({"--batch", "IN", "--out", "OTHER/ids", "--preset", "一寸", "--name",
+                              "{name}_id", "--quality", "80"});
+  EXPECT_EQ(Done.Status, 0) << Done.Out.toStdString() << Done.Err.toStdString();
+  EXPECT_EQ(QImageReader(Other.filePath("ids/photo-02_id.jpg")).size(), QSize(295, 413));
+}
+
+TEST_F(BatchCli, AnOutputFolderThatCannotBeMadeExitsWithTwo) {
+  test::WriteCopies(Input.path(), 1);
+  ASSERT_TRUE(test::WriteFile(Other.filePath("file"), "not a folder"));
+  const TFinished Blocked = Run({"--batch", "IN", "--out", "OTHER/file/ids"});
+  EXPECT_EQ(Blocked.Status, 2);
+  EXPECT_TRUE(Blocked.Err.contains(QStringLiteral("不能创建输出文件夹")))
+      << Blocked.Err.toStdString();
+}
+
+TEST_F(BatchCli, TerminatedMidwayItStopsCleanlyLeavingOnlyWholeFiles) {
+  test::WriteCopies(Input.path(), 40);
+  QProcess Program;
+  Start(Program, {"--batch", "IN", "--jobs", "1"});
+  const QString Out = Input.filePath(QStringLiteral("证件照"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !QDir(Out).entryList({"photo-*.jpg"}, QDir::Files).isEmpty(); }, 60000));
+  Program.terminate(); // SIGTERM, as a shell's kill sends it
+  ASSERT_TRUE(Program.waitForFinished(60000));
+  EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(Program.exitCode(), 1);
+  EXPECT_TRUE(
+      QString::fromUtf8(Program.readAllStandardOutput()).contains(QStringLiteral("已取消")));
+  const QStringList Left = QDir(Out).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(Left.contains(ReportFileName));
+  EXPECT_LT(Left.size(), 41);
+  for (const QString &Name : Left) {
+    if (Name != ReportFileName) {
+      EXPECT_TRUE(Name.startsWith("photo-") && Name.endsWith(".jpg")) << Name.toStdString();
+      EXPECT_FALSE(QImageReader(Out + u'/' + Name).read().isNull()) << Name.toStdString();
+    }
+  }
+}
+
+TEST_F(BatchCli, OnATerminalAProgressLineCountsUp) {
+  test::WriteCopies(Input.path(), 3);
+  int Master = -1;
+  int Slave = -1;
+  ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
+  QProcess Program;
+  Program.setChildProcessModifier([Slave] { dup2(Slave, STDERR_FILENO); });
+  Start(Program, {"--batch", "IN"});
+  close(Slave);
+  ASSERT_TRUE(Program.waitForFinished(120000));
+  EXPECT_EQ(Program.exitCode(), 0);
+  fcntl(Master, F_SETFL, O_NONBLOCK);
+  QByteArray Terminal;
+  char Chunk[4096];
+  for (ssize_t Got; (Got = read(Master, Chunk, sizeof Chunk)) > 0;) {
+    Terminal.append(Chunk, Got);
+  }
+  close(Master);
+  const QString Shown = QString::fromUtf8(Terminal);
+  EXPECT_TRUE(Shown.contains(QStringLiteral("\r3/3  "))) << Shown.toStdString();
+  EXPECT_TRUE(Shown.contains(QStringLiteral("张/秒")));
+}
+
+} // namespace
+} // namespace quadrel
