@@ -36,6 +36,8 @@ public:
   void Request(const TPlaceRequest &Request);
   // Forgets the pending request, so its result is dropped.
   void Cancel() { ++FGeneration; }
+  // The face models, loaded once, for others (the batch) to share.
+  std::shared_ptr<TFaceModels> Models() const { return FWorker->Models; }
   // For tests: returns once every placement asked for has been delivered or dropped.
   void WaitForIdle();
 

@@ -1,5 +1,6 @@
 #include "Unit_main.h"
 
+#include "BatchDialog.h"
 #include "CropCut.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
@@ -262,6 +263,9 @@ void TForm_main::BuildControls() {
       NewButton(Panel2, "Button8", QStringLiteral("撤销"),
                 QStringLiteral("撤销上一次保存，从回收站取回原照片 (Ctrl+Z)"), 800, 78, 90, 28);
   Button8->setEnabled(false);
+  Button9 =
+      NewButton(Panel2, "Button9", QStringLiteral("批量处理"),
+                QStringLiteral("把整个文件夹的照片按所选规格自动裁成证件照"), 700, 78, 90, 28);
 
   Label9 = NewLabel(Panel2, "Label9", QStringLiteral("规格"), 370, 122);
   ComboBox1 = Place(new QComboBox(Panel2), "ComboBox1", 406, 116, 214, 28);
@@ -314,6 +318,7 @@ void TForm_main::BuildControls() {
   connect(Button6, &QPushButton::clicked, this, Handle(&TForm_main::Button6Click));
   connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
   connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
+  connect(Button9, &QPushButton::clicked, this, Handle(&TForm_main::Button9Click));
   connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
   connect(CheckBox2, &QCheckBox::toggled, this, Handle(&TForm_main::CheckBox2Click));
   connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
@@ -693,6 +698,35 @@ void TForm_main::CheckBox2Click() {
   LoadedIndex_ = -2;
   ShowPhoto(CurIndex_);
   PrefetchNeighbours();
+}
+
+void TForm_main::Button9Click() {
+  TBatchDialogOptions Options;
+  bool WidthOk = false;
+  bool HeightOk = false;
+  const int Width = Edit2->text().toInt(&WidthOk);
+  const int Height = Edit3->text().toInt(&HeightOk);
+  if (WidthOk && HeightOk) {
+    Options.CustomSize = QSize(Width, Height);
+  }
+  Options.AsShown = CheckBox2->isChecked();
+  Options.Models = FPlacer.Models();
+  TBatchDialog Dialog(Edit1->text(), ComboBox1->currentIndex(), StrToInt(Edit4->text()), this,
+                      Options);
+  if (Dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  // 逐张检查: the photos the batch left for a person, stepped through as a folder is.
+  FileList_ = Dialog.FlaggedPhotos();
+  LoadedIndex_ = -2;
+  CurIndex_ = FileList_.isEmpty() ? -1 : 0;
+  FCache.DropAll();
+  if (CurIndex_ >= 0) {
+    ShowPhoto(CurIndex_);
+    PrefetchNeighbours();
+    ShowStatus(QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存")
+                   .arg(FileList_.size()));
+  }
 }
 
 void TForm_main::PrefetchNeighbours() {

@@ -79,6 +79,7 @@ public:
   void Button6Click();
   void Button7Click();
   void Button8Click();
+  void Button9Click();
   void ComboBox1Change();
   void CheckBox2Click();
   void Edit2Change();
@@ -167,6 +168,7 @@ private:
   QPushButton *Button2 = nullptr;
   QPushButton *Button3 = nullptr;
   QPushButton *Button8 = nullptr;
+  QPushButton *Button9 = nullptr;
   QLabel *Label9 = nullptr;
   QComboBox *ComboBox1 = nullptr;
   QPushButton *Button7 = nullptr;

@@ -1,4 +1,5 @@
 #include "AutoFrame.h"
+#include "BatchDialog.h"
 #include "MainWindowFixture.h"
 #include "PortraitFixtures.h"
 #include "SizePresets.h"
@@ -7,7 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace quadrel;
 using namespace quadrel::test;
@@ -162,6 +165,42 @@ TEST_F(AutoFraming, TheCheckBoxPlacesEveryPhotoSteppedToAndFIsTheButton) {
       QTest::qWaitFor([this] { return Status().startsWith(QStringLiteral("正在")); }, 5000));
   ASSERT_TRUE(WaitForPlacement());
   EXPECT_NE(TrackBar()->value(), 100);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AutoFraming, BatchFlagsPhotosThatTheWindowThenStepsThrough) {
+  CopyPortrait(GraceHopper().Path, "face.jpg");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUADREL_TEST_DATA "/portraits/chelsea.jpg"),
+                          PhotoPath("cat.jpg")));
+  WriteJpeg(PhotoPath("pattern.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  QPushButton *Batch = Control<QPushButton>("Button9");
+  EXPECT_EQ(Batch->text(), QStringLiteral("批量处理"));
+  bool Ran = false;
+  QTimer::singleShot(0, Form.get(), [&] {
+    auto *Dialog = Form->findChild<TBatchDialog *>();
+    ASSERT_NE(Dialog, nullptr);
+    Dialog->StartClick();
+    Ran = QTest::qWaitFor([&] { return !Dialog->IsRunning(); }, 120000);
+    Dialog->ReviewClick();
+    if (Dialog->isVisible()) {
+      Dialog->done(QDialog::Rejected);
+    }
+  });
+  Batch->click();
+  ASSERT_TRUE(Ran);
+  QStringList Listed = TForm_main::FileList();
+  Listed.sort();
+  EXPECT_EQ(Listed, QStringList({PhotoPath("cat.jpg"), PhotoPath("pattern.jpg")}));
+  EXPECT_EQ(TForm_main::CurIndex(), 0);
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("逐张检查"))) << Status().toStdString();
+  Click("Button5");
+  EXPECT_EQ(TForm_main::CurIndex(), 1);
+  EXPECT_TRUE(QFile::exists(Photos.filePath(QStringLiteral("证件照/face.jpg"))));
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
 } // namespace
