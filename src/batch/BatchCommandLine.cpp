@@ -19,6 +19,19 @@ bool TakesValue(const QString &Option) {
   return Options.contains(Option);
 }
 
+// QGuiApplication's and QApplication's options that take the next argument as their value.
+bool QtTakesValue(const QString &Option) {
+  static const QStringList Options = {
+      QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+      QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+      QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+      QStringLiteral("-qwindowtitle"),    QStringLiteral("-session"),
+      QStringLiteral("-display"),         QStringLiteral("-geometry"),
+      QStringLiteral("-style"),           QStringLiteral("-stylesheet")};
+  // Qt takes them with two dashes as well.
+  return Options.contains(Option.startsWith(QStringLiteral("--")) ? Option.mid(1) : Option);
+}
+
 bool IsSwitch(const QString &Option) {
   return Option == u"--write-flagged" || Option == u"--overwrite" || Option == u"--as-shown";
 }
@@ -97,9 +110,11 @@ TCommandLine TParser::Parse(const QStringList &Arguments) {
         FBatchOptions.append(Option);
         Take(Option, QString());
       } else if (!TakesValue(Option)) {
-        // Qt's own options are the window's; a batch run knows none of them.
-        FLine.Positional.append(Argument);
+        // Qt's own options are QApplication's, and no argument to open; a batch knows none.
         FUnknown.append(Argument);
+        if (Equals < 0 && QtTakesValue(Option) && I + 1 < Arguments.size()) {
+          FUnknown.append(Arguments[++I]);
+        }
       } else if (Equals < 0 && I + 1 >= Arguments.size()) {
         Fail(QStringLiteral("%1 后面缺少值").arg(Option));
       } else {

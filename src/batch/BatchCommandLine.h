@@ -15,9 +15,8 @@ enum class TLaunchMode { Window, Batch, Help, Version, Error };
 struct TCommandLine {
   TLaunchMode Mode = TLaunchMode::Window;
   TBatchSettings Batch;
-  // Window mode: the arguments that are not options, as given. Qt's own options (-platform
-  // and the like) and their values are among them until QApplication has taken them out: for
-  // the window, parse QCoreApplication::arguments() again.
+  // Window mode: the arguments that are not options (the folder or photo to open), as given;
+  // Qt's own options (-platform offscreen and the like) are left to QApplication.
   QStringList Positional;
   QString Error; // Error mode: what is wrong, in one line
 };

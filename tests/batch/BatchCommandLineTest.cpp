@@ -107,11 +107,13 @@ TEST_F(BatchCommandLine, HelpAndVersionWinAndEverythingElseOpensTheWindow) {
   const TCommandLine None = Parse({});
   EXPECT_EQ(None.Mode, TLaunchMode::Window);
   EXPECT_TRUE(None.Positional.isEmpty());
-  // The folder or photo to open is kept for the window, and so are Qt's own options.
-  const TCommandLine Open = Parse({"DIR/a.jpg", "-platform", "offscreen", "--", "-odd.jpg"});
+  // The folder or photo to open is kept for the window; Qt's own options are not among them.
+  const TCommandLine Open = Parse({"-platform", "offscreen", "DIR/a.jpg", "--style=fusion",
+                                   "-reverse", "--qwindowtitle", "T", "--", "-odd.jpg"});
   EXPECT_EQ(Open.Mode, TLaunchMode::Window);
-  EXPECT_EQ(Open.Positional,
-            QStringList({Folder.path() + "/a.jpg", "-platform", "offscreen", "-odd.jpg"}));
+  EXPECT_EQ(Open.Positional, QStringList({Folder.path() + "/a.jpg", "-odd.jpg"}));
+  EXPECT_EQ(Parse({"--batch", "DIR", "-platform", "offscreen"}).Error,
+            QStringLiteral("不认识的选项：-platform"));
 }
 
 TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
