@@ -1,0 +1,231 @@
+#include "AutoFrame.h"
+#include "BatchRun.h"
+#include "BenchPhotos.h"
+#include "kelimage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <jpeglib.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace quadrel;
+using TClock = std::chrono::steady_clock;
+
+constexpr int PhotoCount = 40;
+
+// Grace Hopper's portrait at 3000 x 4000 with sensor-like grain, in 40 copies: a folder of a
+// camera's 12 MP photos. Made once per run.
+const QString &BatchFolder() {
+  static const QString Folder = [] {
+    QImageReader Reader(QStringLiteral(QUADREL_PORTRAIT));
+    Reader.setAutoTransform(false);
+    QImage Photo = Reader.read()
+                       .scaledToHeight(4000, Qt::SmoothTransformation)
+                       .copy(116, 0, 3000, 4000)
+                       .convertToFormat(QImage::Format_RGB888);
+    std::uint32_t Noise = 2463534242U;
+    for (int Y = 0; Y < Photo.height(); ++Y) {
+      uchar *Row = Photo.scanLine(Y);
+      for (int X = 0; X < 3 * Photo.width(); ++X) {
+        Noise ^= Noise << 13;
+        Noise ^= Noise >> 17;
+        Noise ^= Noise << 5;
+        Row[X] = static_cast<uchar>(std::clamp(Row[X] + static_cast<int>(Noise & 31) - 16, 0, 255));
+      }
+    }
+    const QString Made = BenchFile(QStringLiteral("batch-in"));
+    QDir().mkpath(Made);
+    const QString First = Made + QStringLiteral("/photo-01.jpg");
+    TJPEGImage Jpeg;
+    Jpeg.Assign(Photo);
+    Jpeg.SetCompressionQuality(90);
+    Jpeg.SaveToFile(First);
+    for (int I = 2; I <= PhotoCount; ++I) {
+      QFile::copy(First, Made + QStringLiteral("/photo-%1.jpg").arg(I, 2, 10, QChar(u'0')));
+    }
+    return Made;
+  }();
+  return Folder;
+}
+
+const std::shared_ptr<TFaceModels> &Models() {
+  static const std::shared_ptr<TFaceModels> Loaded = [] {
+    auto Made = std::make_shared<TFaceModels>();
+    Made->Load();
+    return Made;
+  }();
+  return Loaded;
+}
+
+// libjpeg-turbo alone, grey at the 1/8 scale the detection copy is decoded at, rows thrown away.
+void GrayDecode(const QString &FileName) {
+  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
+  jpeg_error_mgr Error;
+  jpeg_decompress_struct Cinfo;
+  Cinfo.err = jpeg_std_error(&Error);
+  jpeg_create_decompress(&Cinfo);
+  jpeg_stdio_src(&Cinfo, File);
+  jpeg_read_header(&Cinfo, TRUE);
+  Cinfo.scale_num = 1;
+  Cinfo.scale_denom = 8;
+  Cinfo.out_color_space = JCS_GRAYSCALE;
+  jpeg_start_decompress(&Cinfo);
+  std::vector<JSAMPLE> Row(Cinfo.output_width);
+  while (Cinfo.output_scanline < Cinfo.output_height) {
+    JSAMPROW Rows = Row.data();
+    jpeg_read_scanlines(&Cinfo, &Rows, 1);
+  }
+  jpeg_destroy_decompress(&Cinfo);
+  std::fclose(File);
+}
+
+double Median(std::vector<double> Values) {
+  std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
+  return Values[Values.size() / 2];
+}
+
+template <class F> double MedianMsPerPhoto(F &&Pass) {
+  std::vector<double> Times;
+  for (int I = 0; I < 3; ++I) {
+    const TClock::time_point Start = TClock::now();
+    Pass();
+    Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count() /
+                    PhotoCount);
+  }
+  return Median(Times);
+}
+
+// The references, on one core, over the same 40 photos: the grey decode alone, and decode plus
+// detection (a whole placement, which a batch does before it crops).
+struct TFloors {
+  double DecodeMs;
+  double PlaceMs;
+};
+
+const TFloors &Floors() {
+  static const TFloors Measured = [] {
+    const QStringList Photos = BatchPhotos(BatchFolder());
+    TAutoFramer Framer(Models());
+    return TFloors{MedianMsPerPhoto([&] {
+                     for (const QString &Photo : Photos) {
+                       GrayDecode(Photo);
+                     }
+                   }),
+                   MedianMsPerPhoto([&] {
+                     for (const QString &Photo : Photos) {
+                       benchmark::DoNotOptimize(
+                           Framer.Place(Photo, 358, 441, TPlacementRule::Ga461));
+                     }
+                   })};
+  }();
+  return Measured;
+}
+
+// The process's resident memory now, from /proc.
+double ResidentMb() {
+  long Pages = 0;
+  long Resident = 0;
+  FILE *Statm = std::fopen("/proc/self/statm", "r");
+  if (Statm == nullptr) {
+    return 0;
+  }
+  const bool Read = std::fscanf(Statm, "%ld %ld", &Pages, &Resident) == 2;
+  std::fclose(Statm);
+  return Read ? static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6
+              : 0;
+}
+
+// The highest resident memory while it lives, sampled every few milliseconds.
+class TPeakMemory {
+public:
+  TPeakMemory()
+      : FSampler([this](std::stop_token Stop) {
+          while (!Stop.stop_requested()) {
+            const double Now = ResidentMb();
+            double Seen = FPeak.load();
+            while (Now > Seen && !FPeak.compare_exchange_weak(Seen, Now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  double Peak() const { return FPeak.load(); }
+
+private:
+  std::atomic<double> FPeak = ResidentMb();
+  std::jthread FSampler;
+};
+
+// The whole batch: placement, the frame's part of the view, the encode and the atomic write of
+// every photo, on Jobs workers. xPlace is the time per photo over the one-core decode + detect.
+void BM_BatchPhotos(benchmark::State &State) {
+  const TFloors &Floor = Floors();
+  TBatchSettings Settings;
+  Settings.InputFolder = BatchFolder();
+  ApplyPreset(Settings, SizePresets().front());
+  // Flagged or not, every photo is cropped and written.
+  Settings.WriteFlagged = true;
+  Settings.Jobs = static_cast<int>(State.range(0));
+  double Ms = 0;
+  double PeakMb = 0;
+  double BeforeMb = 0;
+  int Written = 0;
+  int Run = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    Settings.OutputFolder =
+        BenchFile(QStringLiteral("batch-out-%1-%2").arg(Settings.Jobs).arg(++Run));
+    BeforeMb = ResidentMb();
+    TPeakMemory Memory;
+    State.ResumeTiming();
+    const TClock::time_point Start = TClock::now();
+    const TBatchReport Report = TBatchRun(Settings, Models()).Run();
+    Ms += std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+    State.PauseTiming();
+    PeakMb = std::max(PeakMb, Memory.Peak());
+    Written = Report.Count(TPhotoOutcome::Written);
+    QDir(Settings.OutputFolder).removeRecursively();
+    State.ResumeTiming();
+  }
+  if (Written != PhotoCount) {
+    State.SkipWithError("not every photo was written");
+    return;
+  }
+  const double MsPerPhoto = Ms / static_cast<double>(State.iterations()) / PhotoCount;
+  State.counters["PhotosPerSec"] = 1000.0 / MsPerPhoto;
+  State.counters["FloorDecodeMs"] = Floor.DecodeMs;
+  State.counters["FloorPlaceMs"] = Floor.PlaceMs;
+  State.counters["xDecode"] = MsPerPhoto / Floor.DecodeMs;
+  State.counters["xPlace"] = MsPerPhoto / Floor.PlaceMs;
+  State.counters["PeakRssMB"] = PeakMb;
+  State.counters["RunRssMB"] = PeakMb - BeforeMb;
+  State.SetLabel("40 x 12 MP, 居民身份证");
+}
+BENCHMARK(BM_BatchPhotos)
+    ->ArgName("jobs")
+    ->Apply([](benchmark::internal::Benchmark *B) {
+      const int All = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+      for (const int Jobs : {1, 2, 4}) {
+        if (Jobs < All) {
+          B->Arg(Jobs);
+        }
+      }
+      B->Arg(All);
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+} // namespace
