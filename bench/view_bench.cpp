@@ -139,4 +139,40 @@ BENCHMARK(BM_PhotoSwitchDrawnAhead)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
+// Twenty slider positions that arrive before the view is drawn, as a drag or a held key sends
+// them while a render runs, then the view: against one position alone.
+void ZoomTo(TWindowRig &Rig, benchmark::State &State, int From, int To, int Positions) {
+  auto *TrackBar = Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+  for (auto _ : State) {
+    State.PauseTiming();
+    TrackBar->setValue(From);
+    Rig.Flush();
+    State.ResumeTiming();
+    for (int I = 1; I <= Positions; ++I) {
+      TrackBar->setValue(From + (To - From) * I / Positions);
+    }
+    Rig.Flush();
+  }
+}
+
+void BM_ZoomDrag(benchmark::State &State) {
+  TWindowRig Rig(BenchPhoto24(), 1, static_cast<int>(State.range(0)));
+  ZoomTo(Rig, State, static_cast<int>(State.range(0)), static_cast<int>(State.range(1)), 20);
+}
+BENCHMARK(BM_ZoomDrag)
+    ->Args({100, 80})
+    ->Args({25, 45})
+    ->ArgNames({"from", "to"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ZoomOnce(benchmark::State &State) {
+  TWindowRig Rig(BenchPhoto24(), 1, static_cast<int>(State.range(0)));
+  ZoomTo(Rig, State, static_cast<int>(State.range(0)), static_cast<int>(State.range(1)), 1);
+}
+BENCHMARK(BM_ZoomOnce)
+    ->Args({100, 80})
+    ->Args({25, 45})
+    ->ArgNames({"from", "to"})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -546,6 +546,7 @@ void TForm_main::ShowPhoto(int Index) {
 }
 
 void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
+  FZoomQueued = false;
   if (Index < 0) {
     return;
   }
@@ -776,6 +777,20 @@ void TForm_main::TrackBar1Change() {
     // The number field only shows the value here; its own handler would render a second time.
     const QSignalBlocker Quiet(sDecimalSpinEdit1);
     sDecimalSpinEdit1->SetValue(TrackBar1->value());
+  }
+  // Both zoom controls show every position at once, but the view draws only the latest: a drag
+  // or a held key would otherwise queue one whole render per position. Whatever needs the view
+  // (a save, the mouse) renders it at the current zoom itself first.
+  if (!FZoomQueued) {
+    FZoomQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([this] { ZoomRender(); }); }, Qt::QueuedConnection);
+  }
+}
+
+void TForm_main::ZoomRender() {
+  if (!FZoomQueued) {
+    return; // something rendered the view at this zoom meanwhile
   }
   ShowPhoto(CurIndex_);
   FCache.DropOtherSizes(Image1->Bitmap().width(), Image1->Bitmap().height());

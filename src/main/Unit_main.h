@@ -115,6 +115,8 @@ private:
   void ZoomIn();
   void ZoomOut();
   void ZoomBy(int Steps);
+  // The view at the track bar's zoom, unless a render since the last change already drew it.
+  void ZoomRender();
   // Keys pressed on the focused photo: the arrows step photos, with Alt they move the frame.
   bool Image1Key(const QKeyEvent &Event);
   void MoveFrameBy(int Dx, int Dy);
@@ -142,6 +144,7 @@ private:
                       return DrawView(FileName, View, FTurnedViews);
                     }};
   int FStep = 1; // the way the user last stepped
+  bool FZoomQueued = false;
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;

@@ -111,6 +111,12 @@ protected:
   QSlider *TrackBar() const { return Control<QSlider>("TrackBar1"); }
   TDecimalSpinEdit *Spin() const { return Control<TDecimalSpinEdit>("sDecimalSpinEdit1"); }
   void Click(const char *Name) const { Control<QPushButton>(Name)->click(); }
+  // The view draws a zoom change once the events queued by then have been handled.
+  static void Settle() { QCoreApplication::sendPostedEvents(); }
+  void SetZoom(int Zoom) const {
+    TrackBar()->setValue(Zoom);
+    Settle();
+  }
 
   TSelectFrame Frame() const {
     TSelectFrame F{};

@@ -157,7 +157,7 @@ TEST_F(AutoFraming, TheCheckBoxPlacesEveryPhotoSteppedToAndFIsTheButton) {
                 .Zoom);
 
   Automatic->setChecked(false);
-  TrackBar()->setValue(100);
+  SetZoom(100);
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   QTest::keyClick(Form.get(), Qt::Key_F);

@@ -49,7 +49,7 @@ protected:
 TEST_F(DrawnAhead, ANeighbourDrawnAheadIsShownPixelForPixelAsIfDrawnNow) {
   for (const int Zoom : {100, 37}) {
     SCOPED_TRACE(Zoom);
-    TrackBar()->setValue(Zoom);
+    SetZoom(Zoom);
     StepToTwoOfASize();
     const QString File = Next();
     ASSERT_TRUE(ReadyAhead(File));

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "kelGDI.h"
 
 #include <QFile>
 #include <QStatusBar>
@@ -73,7 +74,7 @@ TEST_F(Keys, ShortcutsAndThePhotosOwnKeysWithoutStealingFromTextFields) {
       {"Editor", Qt::Key_PageDown, Qt::NoModifier, 0, 0, 0, 0},
       {"Editor", Qt::Key_Down, Qt::NoModifier, 0, -1, 0, 0}, // the zoom field's own step
   };
-  TrackBar()->setValue(50);
+  SetZoom(50);
   Drag(QPoint(5, 5), QPoint(25, 25));
   for (const auto &C : Cases) {
     SCOPED_TRACE(testing::Message()
@@ -121,7 +122,7 @@ TEST_F(Keys, CtrlWheelOverThePhotoZoomsTheWheelAloneDoesNot) {
                       QPoint(0, Delta), Qt::NoButton, Modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(View(), &Event);
   };
-  TrackBar()->setValue(50);
+  SetZoom(50);
   Wheel(120, Qt::ControlModifier);
   EXPECT_EQ(TrackBar()->value(), 51);
   Wheel(-240, Qt::ControlModifier);
@@ -137,7 +138,7 @@ TEST_F(Keys, CtrlWheelOverThePhotoZoomsTheWheelAloneDoesNot) {
 TEST_F(Keys, OneActionOnAnUnreadablePhotoShowsOneBox) {
   ASSERT_TRUE(QFile::remove(TForm_main::FileList()[TForm_main::CurIndex()]));
   const std::function<void()> Actions[] = {
-      [this] { TrackBar()->setValue(80); },
+      [this] { SetZoom(80); },
       [this] { Spin()->SetValue(60); },
       [this] { QTest::keyClick(Spin()->Editor(), Qt::Key_Up); },
       [this] { QTest::keyClick(Focus("Image1"), Qt::Key_Minus, Qt::ControlModifier); },
@@ -145,8 +146,37 @@ TEST_F(Keys, OneActionOnAnUnreadablePhotoShowsOneBox) {
   for (const auto &Action : Actions) {
     Boxes.clear();
     Action();
+    Settle();
     EXPECT_EQ(ErrorTexts().size(), 1) << ErrorTexts().join('\n').toStdString();
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Keys, ZoomPositionsFasterThanRendersDrawOnlyTheLast) {
+  const QString Shown = TForm_main::FileList()[TForm_main::CurIndex()];
+  for (int Zoom = 99; Zoom >= 80; --Zoom) {
+    QTest::keyClick(Focus("Image1"), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(Spin()->Value(), Zoom) << "the number field follows every position";
+  }
+  Settle();
+  EXPECT_EQ(View()->Bitmap().size(), QSize(320, 240));
+  QImage Direct(320, 240, QImage::Format_RGB32);
+  Direct.fill(Qt::white);
+  DrawImageFileChecked(Shown, Direct, {0, 0}, {320, 0}, {0, 240});
+  EXPECT_EQ(View()->Bitmap(), Direct) << "the last position, exactly as a render of it alone";
+
+  // Each render of a photo that went away would say so: one box shows one render.
+  ASSERT_TRUE(QFile::remove(Shown));
+  Boxes.clear();
+  for (int Step = 0; Step < 20; ++Step) {
+    QTest::keyClick(Focus("Image1"), Qt::Key_Plus, Qt::ControlModifier);
+  }
+  Settle();
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + Shown});
+  EXPECT_EQ(TrackBar()->value(), 100);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ TEST_F(SafePhotos, APhotoDeletedAfterItWasShownIsNeitherShownNorWritten) {
     ASSERT_TRUE(QFile::remove(PhotoPath("p.jpg")));
     Boxes.clear();
     if (Zoomed) {
-      TrackBar()->setValue(80);
+      SetZoom(80);
       EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + PhotoPath("p.jpg")});
     }
     Boxes.clear();
@@ -190,7 +190,7 @@ TEST_F(SafePhotos, HostileHeadersGiveAMessageNotAHangOrAnAllocation) {
   Start(Photos.path());
   EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("照片放大后超过 16384 像素，请减小缩放比例")});
   Boxes.clear();
-  TrackBar()->setValue(25); // 16375 x 16375: under the side limit, a gigabyte all the same
+  SetZoom(25); // 16375 x 16375: under the side limit, a gigabyte all the same
   EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例")});
   EXPECT_LT(View()->Bitmap().sizeInBytes(), 1 << 20);
   Form.reset();
@@ -215,7 +215,7 @@ TEST_F(SafePhotos, ACropWithNoPixelOfThePhotoIsNotSaved) {
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.What);
     Start(Photos.path());
-    TrackBar()->setValue(C.Zoom);
+    SetZoom(C.Zoom);
     if (C.Zoom > 0) {
       Drag(QPoint(10, 10), C.DragTo);
     }

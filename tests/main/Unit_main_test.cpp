@@ -166,7 +166,7 @@ TEST_F(MainWindow, ZoomSizesRoundHalfToEven) {
     QTemporaryDir Folder;
     WriteJpeg(Folder.filePath("p.jpg"), Pattern(C.Width, C.Height));
     Start(Folder.path());
-    TrackBar()->setValue(C.Zoom);
+    SetZoom(C.Zoom);
     EXPECT_EQ(View()->Bitmap().width(), C.ViewWidth);
     EXPECT_EQ(View()->Bitmap().height(), C.ViewHeight);
     EXPECT_EQ(Spin()->Text(), QString::number(C.Zoom));
@@ -187,16 +187,18 @@ TEST_F(MainWindow, SpinEditAndTrackBarFollowEachOther) {
   EXPECT_EQ(Zooms[1][0].toInt(), 15);
   EXPECT_EQ(Zooms[2][0].toInt(), 100);
   EXPECT_EQ(Text->text(), "100");
+  Settle();
   EXPECT_EQ(View()->Bitmap().size(), QSize(200, 100));
 
   Text->clear();
   EXPECT_EQ(TrackBar()->value(), 0);
   EXPECT_EQ(Text->text(), "0");
+  Settle();
   EXPECT_EQ(View()->Bitmap().size(), QSize(0, 0));
 
   QTest::keyClick(Text, Qt::Key_Up);
   EXPECT_EQ(TrackBar()->value(), 1);
-  TrackBar()->setValue(50);
+  SetZoom(50);
   EXPECT_EQ(Text->text(), "50");
   EXPECT_EQ(View()->Bitmap().size(), QSize(100, 50));
   EXPECT_TRUE(Boxes.empty());
@@ -205,8 +207,8 @@ TEST_F(MainWindow, SpinEditAndTrackBarFollowEachOther) {
 TEST_F(MainWindow, ZoomingInOnACachedSizeFillsTheWholeView) {
   WriteJpeg(PhotoPath("a.jpg"), Pattern(100, 100));
   Start(Photos.path());
-  TrackBar()->setValue(10);
-  TrackBar()->setValue(100);
+  SetZoom(10);
+  SetZoom(100);
   const QImage Expected = ReadJpeg(PhotoPath("a.jpg"));
   EXPECT_LT(MeanDifference(View()->Bitmap(), Expected), 2.0);
 }
@@ -218,7 +220,7 @@ TEST_F(MainWindow, SaveWritesTheFramedPixels) {
     QTemporaryDir Folder;
     WriteJpeg(Folder.filePath("p.jpg"), Photo);
     Start(Folder.path());
-    TrackBar()->setValue(Zoom);
+    SetZoom(Zoom);
     Drag(QPoint(10, 10), QPoint(40, 30)); // frame now at (30, 20)
     ASSERT_EQ(Frame().Left, 30);
     ASSERT_EQ(Frame().Top, 20);
@@ -353,7 +355,7 @@ TEST_F(MainWindow, SaveAsWithABadQualityLeavesTheFrameHidden) {
   EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("'' 不是一个有效的整形值")});
   EXPECT_FALSE(View()->ShownFrame().has_value());
   EXPECT_FALSE(QFile::exists(Other.filePath("out.jpg")));
-  TrackBar()->setValue(99);
+  SetZoom(99);
   EXPECT_TRUE(View()->ShownFrame().has_value()) << "the next render shows it again";
 }
 
@@ -485,7 +487,7 @@ TEST_F(MainWindow, TooLargeAZoomedViewIsRefused) {
   Start(Photos.path());
   ASSERT_EQ(ErrorTexts().size(), 1);
   EXPECT_TRUE(ErrorTexts()[0].contains("16384"));
-  TrackBar()->setValue(50);
+  SetZoom(50);
   EXPECT_EQ(View()->Bitmap().size(), QSize(10000, 1));
 }
 
