@@ -167,7 +167,9 @@ private:
 };
 
 // The whole batch: placement, the frame's part of the view, the encode and the atomic write of
-// every photo, on Jobs workers. xPlace is the time per photo over the one-core decode + detect.
+// every photo, on Jobs workers. xPlace is the time per photo over the one-core decode + detect;
+// PeakRssMB the process's resident memory at its highest during the run, the face models' 100 MB
+// included.
 void BM_BatchPhotos(benchmark::State &State) {
   const TFloors &Floor = Floors();
   TBatchSettings Settings;
@@ -178,14 +180,12 @@ void BM_BatchPhotos(benchmark::State &State) {
   Settings.Jobs = static_cast<int>(State.range(0));
   double Ms = 0;
   double PeakMb = 0;
-  double BeforeMb = 0;
   int Written = 0;
   int Run = 0;
   for (auto _ : State) {
     State.PauseTiming();
     Settings.OutputFolder =
         BenchFile(QStringLiteral("batch-out-%1-%2").arg(Settings.Jobs).arg(++Run));
-    BeforeMb = ResidentMb();
     TPeakMemory Memory;
     State.ResumeTiming();
     const TClock::time_point Start = TClock::now();
@@ -208,7 +208,6 @@ void BM_BatchPhotos(benchmark::State &State) {
   State.counters["xDecode"] = MsPerPhoto / Floor.DecodeMs;
   State.counters["xPlace"] = MsPerPhoto / Floor.PlaceMs;
   State.counters["PeakRssMB"] = PeakMb;
-  State.counters["RunRssMB"] = PeakMb - BeforeMb;
   State.SetLabel("40 x 12 MP, 居民身份证");
 }
 BENCHMARK(BM_BatchPhotos)
