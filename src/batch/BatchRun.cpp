@@ -27,15 +27,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// FindFiles takes a plain function, so the list it fills is this thread's, for one scan.
-thread_local QStringList *ScanInto = nullptr;
-
-void AddScanned(const QString &FileName, int Flag, bool &) {
-  if (Flag == 0 && ScanInto != nullptr) {
-    ScanInto->append(FileName);
-  }
-}
-
 using TFileId = std::pair<dev_t, ino_t>;
 
 std::optional<TFileId> FileIdOf(const QString &Path) {
@@ -164,9 +155,11 @@ int WorkerCount(int Jobs, int Photos) {
 
 QStringList BatchPhotos(const QString &Folder) {
   QStringList Photos;
-  ScanInto = &Photos;
-  FindFiles(Folder, QStringLiteral("*.jpg"), AddScanned);
-  ScanInto = nullptr;
+  FindFiles(Folder, QStringLiteral("*.jpg"), [&Photos](const QString &FileName, int Flag, bool &) {
+    if (Flag == 0) {
+      Photos.append(FileName);
+    }
+  });
   QCollator Order(QLocale::c());
   Order.setNumericMode(true);
   std::sort(Photos.begin(), Photos.end(),

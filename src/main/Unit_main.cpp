@@ -2,6 +2,7 @@
 
 #include "BatchDialog.h"
 #include "CropCut.h"
+#include "CropEngine.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
 #include "NeighbourViews.h"
@@ -890,8 +891,7 @@ void TForm_main::Button2Click() {
   RefuseEmptyCrop(AnyPhotoPixel);
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
-  BitmapToJpeg(Crop, Jpeg, Quality);
-  Jpeg.SetDensity(CurrentPreset().Dpi);
+  EncodeCrop(Crop, Quality, CurrentPreset().Dpi, Jpeg);
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     throw ListIndexOutOfBounds(CurIndex_);
   }
@@ -911,8 +911,7 @@ void TForm_main::Button3Click() {
   const QImage Crop = RenderCrop(F, AnyPhotoPixel);
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
-  BitmapToJpeg(Crop, Jpeg, Quality);
-  Jpeg.SetDensity(CurrentPreset().Dpi);
+  EncodeCrop(Crop, Quality, CurrentPreset().Dpi, Jpeg);
   Image1->ShowFrame(F);
   RefuseEmptyCrop(AnyPhotoPixel);
   WriteCrop(Jpeg, Name);

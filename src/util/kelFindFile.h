@@ -2,11 +2,12 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <functional>
 
 namespace quadrel {
 
 // Called once per accepted file; setting Stop ends the scan after this file.
-using TFindFileProc = void (*)(const QString &FileName, int Flag, bool &Stop);
+using TFindFileProc = std::function<void(const QString &FileName, int Flag, bool &Stop)>;
 
 // Lists the files of Folder (never its subfolders) whose extension occurs in Mask,
 // in the order the directory listing reports them. Never throws; returns the count.
