@@ -2,10 +2,14 @@
 
 #include "kelimage.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <jpeglib.h>
 #include <tuple>
+#include <vector>
 
 namespace quadrel {
 namespace {
@@ -73,6 +77,28 @@ const QString &BenchBmp() {
 }
 QString BenchFile(const QString &Name) {
   return Fixtures().Folder.filePath(Name);
+}
+
+void PlainDecode(const QString &FileName, int Eighths, bool Gray) {
+  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
+  jpeg_error_mgr Error;
+  jpeg_decompress_struct Cinfo;
+  Cinfo.err = jpeg_std_error(&Error);
+  jpeg_create_decompress(&Cinfo);
+  jpeg_stdio_src(&Cinfo, File);
+  jpeg_read_header(&Cinfo, TRUE);
+  Cinfo.scale_num = static_cast<unsigned>(Eighths);
+  Cinfo.scale_denom = 8;
+  Cinfo.out_color_space = Gray ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+  jpeg_start_decompress(&Cinfo);
+  std::vector<JSAMPLE> Row(static_cast<std::size_t>(Cinfo.output_width) *
+                           static_cast<std::size_t>(Cinfo.output_components));
+  while (Cinfo.output_scanline < Cinfo.output_height) {
+    JSAMPROW Rows = Row.data();
+    jpeg_read_scanlines(&Cinfo, &Rows, 1);
+  }
+  jpeg_destroy_decompress(&Cinfo);
+  std::fclose(File);
 }
 
 } // namespace quadrel

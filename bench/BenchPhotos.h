@@ -16,6 +16,10 @@ const QString &BenchPhoto24();
 // 24 MP too, but a few rows shorter: a neighbour of another view size is never drawn ahead.
 const QString &BenchPhoto24Other();
 const QString &BenchBmp();
+// libjpeg-turbo alone at scale Eighths/8, in colour or grey, rows thrown away: the floor no
+// drawing or detection route can beat.
+void PlainDecode(const QString &FileName, int Eighths, bool Gray);
+
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);
 

@@ -48,34 +48,11 @@ const QString &Portrait24() {
   return Path;
 }
 
-// libjpeg-turbo alone, grey at the 1/8 scale the detection copy is decoded at, rows thrown
-// away: the floor of any placement.
-void GrayDecodeFloor(const QString &FileName) {
-  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
-  jpeg_error_mgr Error;
-  jpeg_decompress_struct Cinfo;
-  Cinfo.err = jpeg_std_error(&Error);
-  jpeg_create_decompress(&Cinfo);
-  jpeg_stdio_src(&Cinfo, File);
-  jpeg_read_header(&Cinfo, TRUE);
-  Cinfo.scale_num = 1;
-  Cinfo.scale_denom = 8;
-  Cinfo.out_color_space = JCS_GRAYSCALE;
-  jpeg_start_decompress(&Cinfo);
-  std::vector<JSAMPLE> Row(Cinfo.output_width);
-  while (Cinfo.output_scanline < Cinfo.output_height) {
-    JSAMPROW Rows = Row.data();
-    jpeg_read_scanlines(&Cinfo, &Rows, 1);
-  }
-  jpeg_destroy_decompress(&Cinfo);
-  std::fclose(File);
-}
-
 double MedianFloorMs(const QString &FileName) {
   std::vector<double> Times;
   for (int I = 0; I < 15; ++I) {
     const TClock::time_point Start = TClock::now();
-    GrayDecodeFloor(FileName);
+    PlainDecode(FileName, 1, true);
     Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
   }
   std::nth_element(Times.begin(), Times.begin() + 7, Times.end());
@@ -85,7 +62,7 @@ double MedianFloorMs(const QString &FileName) {
 void BM_AutoFrameGrayFloor(benchmark::State &State) {
   const QString &Photo = Portrait24();
   for (auto _ : State) {
-    GrayDecodeFloor(Photo);
+    PlainDecode(Photo, 1, true);
   }
   State.SetLabel("24 MP, grey at 1/8");
 }

@@ -68,28 +68,6 @@ const std::shared_ptr<TFaceModels> &Models() {
   return Loaded;
 }
 
-// libjpeg-turbo alone, grey at the 1/8 scale the detection copy is decoded at, rows thrown away.
-void GrayDecode(const QString &FileName) {
-  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
-  jpeg_error_mgr Error;
-  jpeg_decompress_struct Cinfo;
-  Cinfo.err = jpeg_std_error(&Error);
-  jpeg_create_decompress(&Cinfo);
-  jpeg_stdio_src(&Cinfo, File);
-  jpeg_read_header(&Cinfo, TRUE);
-  Cinfo.scale_num = 1;
-  Cinfo.scale_denom = 8;
-  Cinfo.out_color_space = JCS_GRAYSCALE;
-  jpeg_start_decompress(&Cinfo);
-  std::vector<JSAMPLE> Row(Cinfo.output_width);
-  while (Cinfo.output_scanline < Cinfo.output_height) {
-    JSAMPROW Rows = Row.data();
-    jpeg_read_scanlines(&Cinfo, &Rows, 1);
-  }
-  jpeg_destroy_decompress(&Cinfo);
-  std::fclose(File);
-}
-
 double Median(std::vector<double> Values) {
   std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
   return Values[Values.size() / 2];
@@ -119,7 +97,7 @@ const TFloors &Floors() {
     TAutoFramer Framer(Models());
     return TFloors{MedianMsPerPhoto([&] {
                      for (const QString &Photo : Photos) {
-                       GrayDecode(Photo);
+                       PlainDecode(Photo, 1, true);
                      }
                    }),
                    MedianMsPerPhoto([&] {

@@ -109,28 +109,6 @@ QSize TargetSize(const benchmark::State &State) {
   return PhotoSize(State) * static_cast<double>(State.range(1)) / 100.0;
 }
 
-// libjpeg-turbo alone at scale Eighths/8, rows thrown away: no drawing route can beat this.
-void PlainDecode(const QString &FileName, int Eighths) {
-  FILE *File = std::fopen(QFile::encodeName(FileName).constData(), "rb");
-  jpeg_error_mgr Error;
-  jpeg_decompress_struct Cinfo;
-  Cinfo.err = jpeg_std_error(&Error);
-  jpeg_create_decompress(&Cinfo);
-  jpeg_stdio_src(&Cinfo, File);
-  jpeg_read_header(&Cinfo, TRUE);
-  Cinfo.scale_num = static_cast<unsigned>(Eighths);
-  Cinfo.scale_denom = 8;
-  Cinfo.out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(&Cinfo);
-  std::vector<JSAMPLE> Row(static_cast<std::size_t>(Cinfo.output_width) * 4);
-  while (Cinfo.output_scanline < Cinfo.output_height) {
-    JSAMPROW Rows = Row.data();
-    jpeg_read_scanlines(&Cinfo, &Rows, 1);
-  }
-  jpeg_destroy_decompress(&Cinfo);
-  std::fclose(File);
-}
-
 // Heap bytes above what was in use before, at the highest point of one more run of Action.
 template <typename TAction> void CountPeakHeap(benchmark::State &State, TAction Action) {
 #if QUADREL_HEAP_COUNTER
@@ -173,7 +151,7 @@ void BM_PlainLibjpegDecode(benchmark::State &State) {
     Eighths *= 2;
   }
   for (auto _ : State) {
-    PlainDecode(Photo, Eighths);
+    PlainDecode(Photo, Eighths, false);
   }
   Megapixels(State);
 }
@@ -206,7 +184,7 @@ BENCHMARK(BM_QtReaderScaled)->Apply(PhotoArgs);
 // Why the drawing keeps to scales 1, 2, 4 and 8 of 8.
 void BM_LibjpegScale(benchmark::State &State) {
   for (auto _ : State) {
-    PlainDecode(BenchPhoto24(), static_cast<int>(State.range(0)));
+    PlainDecode(BenchPhoto24(), static_cast<int>(State.range(0)), false);
   }
   State.SetLabel(std::to_string(State.range(0)) + "/8 of 24 MP");
 }
