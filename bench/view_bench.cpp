@@ -5,14 +5,20 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QPaintEvent>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -174,5 +180,66 @@ BENCHMARK(BM_ZoomOnce)
     ->Args({25, 45})
     ->ArgNames({"from", "to"})
     ->Unit(benchmark::kMillisecond);
+
+// ">" held at the key repeat's pace (a step every 33 ms) over 24 MP photos at zoom 25: how long
+// after the last step its photo is in view, and the whole run against thirty steps' worth of
+// time. A timer stands in for the repeating key; it never fires twice for a late tick, so a
+// slow step shows in the total.
+void BM_HeldKey(benchmark::State &State) {
+  BenchPhoto24();
+  QThread::msleep(2100); // the cache keeps no view of a file changed in the last two seconds
+  TWindowRig Rig(BenchPhoto24(), 8, 25);
+  constexpr int Steps = 30;
+  constexpr int RepeatMs = 33;
+  std::vector<double> Totals;
+  for (auto _ : State) {
+    QElapsedTimer Clock;
+    QEventLoop Loop;
+    QTimer Key;
+    Key.setTimerType(Qt::PreciseTimer);
+    Key.setInterval(RepeatMs);
+    int Done = 0;
+    double LastStep = 0;
+    QObject::connect(&Key, &QTimer::timeout, &Loop, [&] {
+      LastStep = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+      Rig.Form->Button5Click();
+      if (++Done == Steps) {
+        Key.stop();
+        Loop.quit();
+      }
+    });
+    Clock.start();
+    Key.start();
+    Loop.exec();
+    Rig.Flush();
+    const double End = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+    State.SetIterationTime((End - LastStep) / 1000);
+    Totals.push_back(End / (Steps * RepeatMs));
+  }
+  std::sort(Totals.begin(), Totals.end());
+  State.counters["TotalVsRepeat"] = Totals[Totals.size() / 2];
+}
+BENCHMARK(BM_HeldKey)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Ten 24 MP photos stepped through at zoom 100 with their neighbours drawn ahead: the process's
+// peak resident memory, which the cache's byte cap bounds.
+void BM_StepTenAtZoom100(benchmark::State &State) {
+  TWindowRig Rig(BenchPhoto24(), 10, 100);
+  rusage Before{};
+  getrusage(RUSAGE_SELF, &Before);
+  for (auto _ : State) {
+    for (int Step = 0; Step < 10; ++Step) {
+      Rig.Form->Button5Click();
+      Rig.Flush();
+      QThread::msleep(150);
+    }
+  }
+  rusage After{};
+  getrusage(RUSAGE_SELF, &After);
+  State.counters["PeakRssMB"] = static_cast<double>(After.ru_maxrss) / 1024;
+  State.counters["PeakRssGrowthMB"] =
+      static_cast<double>(After.ru_maxrss - Before.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_StepTenAtZoom100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
