@@ -49,8 +49,8 @@ TPhotoView::TPhotoView(QWidget *Parent) : QWidget(Parent) {
   setMouseTracking(true);
   // The bitmap covers the whole control, so Qt need not clear it first.
   setAttribute(Qt::WA_OpaquePaintEvent);
-  // A click gives it the keys: arrows step photos, Alt with the arrows moves the frame.
-  setFocusPolicy(Qt::ClickFocus);
+  // A click or Tab gives it the keys: arrows step photos, Alt with the arrows moves the frame.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void TPhotoView::SetMouseHandlers(TMouseHandler Down, TMouseHandler Move) {

@@ -116,6 +116,14 @@ TEST_F(Keys, TheCommandKeys) {
   EXPECT_EQ(Edit("Edit1")->text(), Other.path()) << "Ctrl+O chooses a folder";
 }
 
+TEST_F(Keys, TabReachesThePhoto) {
+  Focus("Edit1");
+  for (int Tab = 0; Tab < 40 && QApplication::focusWidget() != View(); ++Tab) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), View()) << "so the frame can be moved without a mouse";
+}
+
 TEST_F(Keys, CtrlWheelOverThePhotoZoomsTheWheelAloneDoesNot) {
   const auto Wheel = [this](int Delta, Qt::KeyboardModifiers Modifiers) {
     QWheelEvent Event(QPointF(10, 10), View()->mapToGlobal(QPointF(10, 10)), QPoint(),
