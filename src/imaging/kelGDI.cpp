@@ -359,6 +359,10 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   Cinfo.mem->max_memory_to_use = WholeImageMemoryLimit;
   JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
   jpeg_read_header(&Cinfo, TRUE);
+  if (std::int64_t{Cinfo.image_width} * Cinfo.image_height > JpegMaxPhotoPixels) {
+    jpeg_destroy_decompress(&Cinfo);
+    return {false, TDrawOutcome::Nothing};
+  }
   Source.Budget = JpegNoBudget; // the header had its bound; the scan may be as long as the file
   if (!Writer->Configure(&Cinfo)) {
     jpeg_destroy_decompress(&Cinfo);
@@ -402,7 +406,7 @@ TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
   int Height = 0;
   int Code = 0;
   if (lseek(Fd, 0, SEEK_SET) != 0 || !JpegReadSize(Fd, &Width, &Height, &Code) || Width == 0 ||
-      Height == 0) {
+      Height == 0 || std::int64_t{Width} * Height > JpegMaxPhotoPixels) {
     return {};
   }
   std::int64_t OutWidth = Width;

@@ -22,9 +22,6 @@ constexpr int FastScales[] = {1, 2, 4, 8};
 // refuses instead of allocating gigabytes for a hostile header.
 constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
 
-// Several times any camera's sensor: a header claiming more is not a photo.
-constexpr std::int64_t MaxPhotoPixels = std::int64_t{1} << 28;
-
 constexpr std::size_t ReadChunk = 65536;
 
 // Area averaging from In samples down to Out <= In: in units of 1/In of an output sample, input
@@ -61,7 +58,7 @@ public:
   TGrayFailure Configure(j_decompress_ptr Cinfo) noexcept {
     FPicture.PhotoWidth = static_cast<int>(Cinfo->image_width);
     FPicture.PhotoHeight = static_cast<int>(Cinfo->image_height);
-    if (std::int64_t{FPicture.PhotoWidth} * FPicture.PhotoHeight > MaxPhotoPixels) {
+    if (std::int64_t{FPicture.PhotoWidth} * FPicture.PhotoHeight > JpegMaxPhotoPixels) {
       return TGrayFailure::TooLarge;
     }
     for (jpeg_saved_marker_ptr Marker = Cinfo->marker_list; Marker != nullptr;

@@ -39,6 +39,10 @@ struct TJpegFileSource {
   std::size_t Budget;
 };
 
+// Larger than any camera's photo (a 200 MP phone photo is 16320 x 12240). A damaged header may
+// claim 4 gigapixels, and a scan cut short is then decoded as zeros to the last of them.
+constexpr std::int64_t JpegMaxPhotoPixels = std::int64_t{1} << 28;
+
 // Far beyond any real header, with its EXIF data and thumbnails.
 constexpr std::size_t JpegHeaderBudget = 16 * 1024 * 1024;
 constexpr std::size_t JpegNoBudget = SIZE_MAX;

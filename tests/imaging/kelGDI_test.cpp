@@ -21,6 +21,11 @@ QImage Blank(int Width, int Height, QImage::Format Format) {
   return Target;
 }
 
+QByteArray ReadFixture(const QString &Path) {
+  QFile File(Path);
+  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
 TDrawOutcome Draw(const QString &FileName, QImage &Target) {
   return DrawImageFileChecked(FileName, Target, {0, 0}, {Target.width(), 0}, {0, Target.height()});
 }
@@ -180,6 +185,10 @@ TEST_F(DrawImageFileTest, UnreadableFilesLeaveTheTargetAlone) {
       {"header-only.jpg", Jpeg.left(Jpeg.indexOf("\xFF\xDA"))},
       {"huge-baseline.jpg", HugeBaseline},
       {"huge-progressive.jpg", HugeProgressive},
+      // Arithmetic coding pads a scan cut short with zeros: this one would decode for minutes.
+      {"arithmetic-scan-cut-short-4-gigapixels.jpg",
+       ReadFixture(
+           QStringLiteral(QUADREL_TEST_DATA "/arithmetic-scan-cut-short-4-gigapixels.jpg"))},
   };
   const QImage Before = Blank(40, 30, QImage::Format_RGB32);
   for (const auto &Case : Cases) {
