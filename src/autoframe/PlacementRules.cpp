@@ -10,8 +10,6 @@ namespace quadrel {
 
 namespace {
 
-constexpr int MaxZoom = 100;
-
 // The head size a rule measures, in photo pixels, and what it wants of it in crop pixels.
 struct THeadSize {
   double Photo;
@@ -185,11 +183,6 @@ double EyeLineY(const TFaceMeasure &Face) {
 double RollDegrees(const TFaceMeasure &Face) {
   const QPointF Line = Face.RightEye - Face.LeftEye;
   return std::atan2(Line.y(), Line.x()) * 180.0 / std::numbers::pi;
-}
-
-int ZoomedSide(int Side, int Zoom) {
-  // As the window: Side * Zoom / 100 rounded half to even, the product in 32 bits.
-  return static_cast<int>(std::nearbyint(static_cast<double>(Side * Zoom) / MaxZoom));
 }
 
 TPlacement PlaceFrame(const TFaceMeasure &Face, int PhotoWidth, int PhotoHeight, int OutWidth,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kelViewSize.h"
+
 #include <QPointF>
 
 namespace quadrel {
@@ -48,8 +50,5 @@ struct TPlacement {
 // margin and share is of the crop.
 TPlacement PlaceFrame(const TFaceMeasure &Face, int PhotoWidth, int PhotoHeight, int OutWidth,
                       int OutHeight, TPlacementRule Rule);
-
-// A photo side in view pixels at Zoom, rounded as the window rounds it.
-int ZoomedSide(int Side, int Zoom);
 
 } // namespace quadrel

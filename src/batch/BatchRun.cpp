@@ -49,7 +49,7 @@ double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
   if (Photo.width() < 1) {
     return 0;
   }
-  return Placement.Face.FaceWidth * ViewSide(Photo.width(), Placement.Zoom) / Photo.width();
+  return Placement.Face.FaceWidth * ZoomedSide(Photo.width(), Placement.Zoom) / Photo.width();
 }
 
 // The photo's size as the placement saw it.

@@ -7,16 +7,6 @@
 #include <cmath>
 
 namespace quadrel {
-namespace {
-
-constexpr int MaxZoom = 100;
-
-} // namespace
-
-int ViewSide(int Side, int Zoom) {
-  // The product in 32 bits, as the window's zoom always took it.
-  return static_cast<int>(std::nearbyint(static_cast<double>(Side * Zoom) / MaxZoom));
-}
 
 TRenderedCrop RenderCrop(const TCropRequest &Request) {
   if (Request.Zoom < 0 || Request.Zoom > MaxZoom) {
@@ -34,8 +24,8 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
   if (SwapsSides(Result.Orientation)) {
     Result.PhotoSize.transpose();
   }
-  Result.ViewSize = QSize(ViewSide(Result.PhotoSize.width(), Request.Zoom),
-                          ViewSide(Result.PhotoSize.height(), Request.Zoom));
+  Result.ViewSize = QSize(ZoomedSide(Result.PhotoSize.width(), Request.Zoom),
+                          ZoomedSide(Result.PhotoSize.height(), Request.Zoom));
   const TViewPart Part = DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame,
                                       Request.Width, Request.Height, Result.Orientation);
   // Its header was read just now, so a photo that draws nothing under the frame is damaged there.

@@ -8,6 +8,7 @@
 #include "CropCut.h"
 #include "ViewPart.h"
 #include "kelSafeWrite.h"
+#include "kelViewSize.h"
 
 #include <QImage>
 #include <QSize>
@@ -34,10 +35,6 @@ struct TRenderedCrop {
   QSize ViewSize;
   int Orientation = 0; // the turn drawn: 2..8, or 0 as stored
 };
-
-// A photo side in view pixels at Zoom: Side * Zoom / 100 rounded half to even, as the window and
-// the placement rules round it.
-int ViewSide(int Side, int Zoom);
 
 // The crop of Request's photo, drawing only what the frame takes. Throws EKelError when the
 // photo cannot be opened or read, nothing under the frame can be read, or the zoom or size is

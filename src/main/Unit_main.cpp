@@ -12,6 +12,7 @@
 #include "kelFile.h"
 #include "kelFindFile.h"
 #include "kelOrientation.h"
+#include "kelViewSize.h"
 #include "kelerror.h"
 #include "kelfont.h"
 #include "kelimage.h"
@@ -55,7 +56,6 @@ int PhotoWidth_ = 1;
 int PhotoHeight_ = 1;
 std::unique_ptr<Tkelselectbmp> Selector_;
 
-constexpr int TrackBarMax = 100;
 // Larger pictures than this are refused before anything is allocated.
 constexpr int MaxSide = 16384;
 // A header may claim 65500 x 65500 pixels in 161 bytes; a view that size would take gigabytes.
@@ -65,11 +65,6 @@ void AddFoundFile(const QString &FileName, int Flag, bool &) {
   if (Flag == 0) {
     FileList_.append(FileName);
   }
-}
-
-// W * P / M rounded half to even, the product in 32 bits as the zoom always was.
-int Zoomed(int Size, int Position) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(Size * Position) / TrackBarMax));
 }
 
 int OutputSide(const QLineEdit *Edit) {
@@ -237,7 +232,7 @@ void TForm_main::BuildControls() {
                             std::max(BlankEnd - BlankStart, 56), 24);
   sDecimalSpinEdit1->SetValue(100);
   TrackBar1 = Place(new QSlider(Qt::Horizontal, Panel2), "TrackBar1", 10, 38, 330, 36);
-  TrackBar1->setRange(0, TrackBarMax);
+  TrackBar1->setRange(0, MaxZoom);
   TrackBar1->setValue(100);
   TrackBar1->setTickInterval(1);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
@@ -584,8 +579,8 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
     PhotoHeight_ = H;
     LoadedIndex_ = CurIndex_;
   }
-  const int VW = Zoomed(W, TrackBar1->value());
-  const int VH = Zoomed(H, TrackBar1->value());
+  const int VW = ZoomedSide(W, TrackBar1->value());
+  const int VH = ZoomedSide(H, TrackBar1->value());
   if (VW > MaxSide || VH > MaxSide) {
     throw EKelError(QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
   }

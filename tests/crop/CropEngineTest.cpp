@@ -32,11 +32,11 @@ protected:
 };
 
 TEST_F(CropEngine, ViewSidesRoundHalfToEvenAsTheWindowDoes) {
-  EXPECT_EQ(ViewSide(5, 50), 2); // 2.5
-  EXPECT_EQ(ViewSide(7, 50), 4); // 3.5
-  EXPECT_EQ(ViewSide(333, 30), 100);
-  EXPECT_EQ(ViewSide(640, 0), 0);
-  EXPECT_EQ(ViewSide(640, 100), 640);
+  EXPECT_EQ(ZoomedSide(5, 50), 2); // 2.5
+  EXPECT_EQ(ZoomedSide(7, 50), 4); // 3.5
+  EXPECT_EQ(ZoomedSide(333, 30), 100);
+  EXPECT_EQ(ZoomedSide(640, 0), 0);
+  EXPECT_EQ(ZoomedSide(640, 100), 640);
 }
 
 TEST_F(CropEngine, RendersTheFramedPixelsOfThePhotoAtTheZoom) {

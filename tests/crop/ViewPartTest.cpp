@@ -93,7 +93,8 @@ protected:
       PhotoSize.transpose();
     }
     for (const int Zoom : {100, 61, 50, 37, 13, 3}) {
-      const QSize ViewSize(ViewSide(PhotoSize.width(), Zoom), ViewSide(PhotoSize.height(), Zoom));
+      const QSize ViewSize(ZoomedSide(PhotoSize.width(), Zoom),
+                           ZoomedSide(PhotoSize.height(), Zoom));
       TDrawOutcome WholeOutcome{};
       const QImage Whole = WholeView(FileName, ViewSize, Orientation, WholeOutcome);
       for (const TFrameCase &C : FrameCases) {
