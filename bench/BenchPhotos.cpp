@@ -3,6 +3,7 @@
 #include "kelimage.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
@@ -99,6 +100,32 @@ void PlainDecode(const QString &FileName, int Eighths, bool Gray) {
   }
   jpeg_destroy_decompress(&Cinfo);
   std::fclose(File);
+}
+
+void WritePortrait(const QString &FileName, int Left, int Width, int Height) {
+  QImageReader Reader(QStringLiteral(QUADREL_PORTRAIT));
+  Reader.setAutoTransform(false);
+  const QImage Large = Reader.read().scaledToHeight(Height, Qt::SmoothTransformation);
+  QImage Photo = Large.copy(Left, 0, Width, Height).convertToFormat(QImage::Format_RGB888);
+  std::uint32_t Noise = 2463534242U;
+  for (int Y = 0; Y < Photo.height(); ++Y) {
+    uchar *Row = Photo.scanLine(Y);
+    for (int X = 0; X < 3 * Photo.width(); ++X) {
+      Noise ^= Noise << 13;
+      Noise ^= Noise >> 17;
+      Noise ^= Noise << 5;
+      Row[X] = static_cast<uchar>(std::clamp(Row[X] + static_cast<int>(Noise & 31) - 16, 0, 255));
+    }
+  }
+  TJPEGImage Jpeg;
+  Jpeg.Assign(Photo);
+  Jpeg.SetCompressionQuality(90);
+  Jpeg.SaveToFile(FileName);
+}
+
+double Median(std::vector<double> Values) {
+  std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
+  return Values[Values.size() / 2];
 }
 
 } // namespace quadrel

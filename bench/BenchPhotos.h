@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <vector>
 
 namespace quadrel {
 
@@ -19,6 +20,12 @@ const QString &BenchBmp();
 // libjpeg-turbo alone at scale Eighths/8, in colour or grey, rows thrown away: the floor no
 // drawing or detection route can beat.
 void PlainDecode(const QString &FileName, int Eighths, bool Gray);
+
+// Grace Hopper's portrait enlarged to Height and cut to Width from Left, with sensor-like grain so
+// the entropy decoder works as hard as on a camera's photo, written at quality 90.
+void WritePortrait(const QString &FileName, int Left, int Width, int Height);
+
+double Median(std::vector<double> Values);
 
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);

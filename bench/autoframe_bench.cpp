@@ -22,27 +22,8 @@ using TClock = std::chrono::steady_clock;
 // so the entropy decoder works as hard as on a camera's 24 MP photo. Made once per run.
 const QString &Portrait24() {
   static const QString Path = [] {
-    QImageReader Reader(QStringLiteral(QUADREL_PORTRAIT));
-    Reader.setAutoTransform(false);
-    const QImage Small = Reader.read();
-    QImage Photo = Small.scaledToHeight(6000, Qt::SmoothTransformation)
-                       .copy(560, 0, 4000, 6000)
-                       .convertToFormat(QImage::Format_RGB888);
-    std::uint32_t Noise = 2463534242U;
-    for (int Y = 0; Y < Photo.height(); ++Y) {
-      uchar *Row = Photo.scanLine(Y);
-      for (int X = 0; X < 3 * Photo.width(); ++X) {
-        Noise ^= Noise << 13;
-        Noise ^= Noise >> 17;
-        Noise ^= Noise << 5;
-        Row[X] = static_cast<uchar>(std::clamp(Row[X] + static_cast<int>(Noise & 31) - 16, 0, 255));
-      }
-    }
     const QString Made = BenchFile(QStringLiteral("portrait24.jpg"));
-    TJPEGImage Jpeg;
-    Jpeg.Assign(Photo);
-    Jpeg.SetCompressionQuality(90);
-    Jpeg.SaveToFile(Made);
+    WritePortrait(Made, 560, 4000, 6000);
     return Made;
   }();
   return Path;
@@ -55,8 +36,7 @@ double MedianFloorMs(const QString &FileName) {
     PlainDecode(FileName, 1, true);
     Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
   }
-  std::nth_element(Times.begin(), Times.begin() + 7, Times.end());
-  return Times[7];
+  return Median(Times);
 }
 
 void BM_AutoFrameGrayFloor(benchmark::State &State) {

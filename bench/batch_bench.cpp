@@ -28,29 +28,10 @@ constexpr int PhotoCount = 40;
 // camera's 12 MP photos. Made once per run.
 const QString &BatchFolder() {
   static const QString Folder = [] {
-    QImageReader Reader(QStringLiteral(QUADREL_PORTRAIT));
-    Reader.setAutoTransform(false);
-    QImage Photo = Reader.read()
-                       .scaledToHeight(4000, Qt::SmoothTransformation)
-                       .copy(116, 0, 3000, 4000)
-                       .convertToFormat(QImage::Format_RGB888);
-    std::uint32_t Noise = 2463534242U;
-    for (int Y = 0; Y < Photo.height(); ++Y) {
-      uchar *Row = Photo.scanLine(Y);
-      for (int X = 0; X < 3 * Photo.width(); ++X) {
-        Noise ^= Noise << 13;
-        Noise ^= Noise >> 17;
-        Noise ^= Noise << 5;
-        Row[X] = static_cast<uchar>(std::clamp(Row[X] + static_cast<int>(Noise & 31) - 16, 0, 255));
-      }
-    }
     const QString Made = BenchFile(QStringLiteral("batch-in"));
     QDir().mkpath(Made);
     const QString First = Made + QStringLiteral("/photo-01.jpg");
-    TJPEGImage Jpeg;
-    Jpeg.Assign(Photo);
-    Jpeg.SetCompressionQuality(90);
-    Jpeg.SaveToFile(First);
+    WritePortrait(First, 116, 3000, 4000);
     for (int I = 2; I <= PhotoCount; ++I) {
       QFile::copy(First, Made + QStringLiteral("/photo-%1.jpg").arg(I, 2, 10, QChar(u'0')));
     }
@@ -66,11 +47,6 @@ const std::shared_ptr<TFaceModels> &Models() {
     return Made;
   }();
   return Loaded;
-}
-
-double Median(std::vector<double> Values) {
-  std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
-  return Values[Values.size() / 2];
 }
 
 template <class F> double MedianMsPerPhoto(F &&Pass) {

@@ -35,11 +35,6 @@ double RenderMs(const QString &Photo, QImage &View) {
   return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
 }
 
-double Median(std::vector<double> Values) {
-  std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
-  return Values[Values.size() / 2];
-}
-
 // Times Case and Reference in turns; the iteration's time is the case's.
 void Paired(benchmark::State &State, const std::function<double()> &Case,
             const std::function<double()> &Reference) {
