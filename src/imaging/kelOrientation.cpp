@@ -29,6 +29,11 @@ TCorners OrientedCorners(int Orientation, int Width, int Height) {
   }
 }
 
+TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation) {
+  const TCorners C = OrientedCorners(Orientation, Target.width(), Target.height());
+  return DrawImageFileChecked(FileName, Target, C.P0, C.P1, C.P2);
+}
+
 QString TurnDescription(int Orientation) {
   switch (Orientation) {
   case 2:

@@ -3,6 +3,7 @@
 // EXIF orientations (1..8): how a viewer turns or mirrors the stored picture to show it as it
 // was taken. 0 and 1 both mean "as stored".
 
+#include "kelGDI.h"
 #include "kelTypes.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ struct TCorners {
   TPoint P2;
 };
 TCorners OrientedCorners(int Orientation, int Width, int Height);
+
+// Draws the photo file over the whole of Target, turned by Orientation.
+TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation);
 
 // What a viewer does to show the photo upright, for the status line; empty for 0 and 1.
 QString TurnDescription(int Orientation);

@@ -52,8 +52,7 @@ TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned) {
       // Drawn as stored; the draw itself reports what is wrong with the file.
     }
   }
-  const TCorners C = OrientedCorners(Orientation, View.width(), View.height());
-  return DrawImageFileChecked(FileName, View, C.P0, C.P1, C.P2);
+  return DrawTurned(FileName, View, Orientation);
 }
 
 } // namespace quadrel

@@ -99,9 +99,7 @@ TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
   if (!FWhite) {
     FBitmap.fill(Qt::white);
   }
-  const TCorners Corners = OrientedCorners(Orientation, FBitmap.width(), FBitmap.height());
-  const TDrawOutcome Outcome =
-      DrawImageFileChecked(FileName, FBitmap, Corners.P0, Corners.P1, Corners.P2);
+  const TDrawOutcome Outcome = DrawTurned(FileName, FBitmap, Orientation);
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
   update();
