@@ -1,5 +1,7 @@
 #include "kelGDI.h"
 
+#include "kelAreaResample.h"
+#include "kelBandWorkers.h"
 #include "keljpeg.h"
 
 #include <QFile>
@@ -13,6 +15,8 @@
 #include <fcntl.h>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +36,11 @@ constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
 constexpr std::int64_t MaxPicturePixels = 64LL * 1024 * 1024;
 
 constexpr std::size_t ReadChunk = 65536;
+
+// From a megapixel on, averaging on helper threads beats its hand-over; three keep up with the
+// decode of the largest photos at any zoom.
+constexpr std::int64_t HelpedPixels = 1 << 20;
+constexpr int MostHelpers = 3;
 
 // How libjpeg writes pixels straight into a QImage row: its colour space and byte offsets.
 struct TPixelLayout {
@@ -65,38 +74,6 @@ std::optional<TPixelLayout> LayoutOf(QImage::Format Format) {
   }
 }
 
-// Area averaging along one axis: output sample I covers the input span [I * In / Out,
-// (I + 1) * In / Out), and each input sample counts by its share of that span. In >= Out.
-struct TAreaWeights {
-  std::vector<int> First;
-  std::vector<std::size_t> Offset; // into Weights, one more than outputs
-  std::vector<float> Weights;
-
-  TAreaWeights(int In, int Out) : First(static_cast<std::size_t>(Out)), Offset(First.size() + 1) {
-    Weights.reserve(static_cast<std::size_t>(In) + First.size());
-    for (int I = 0; I < Out; ++I) {
-      // In units of 1/Out of an input sample, so the boundaries are whole numbers.
-      const std::int64_t Low = std::int64_t{I} * In;
-      const std::int64_t High = Low + In;
-      const auto J0 = static_cast<int>(Low / Out);
-      const auto J1 = static_cast<int>((High - 1) / Out);
-      First[static_cast<std::size_t>(I)] = J0;
-      Offset[static_cast<std::size_t>(I)] = Weights.size();
-      for (int J = J0; J <= J1; ++J) {
-        const std::int64_t Overlap =
-            std::min(High, std::int64_t{J + 1} * Out) - std::max(Low, std::int64_t{J} * Out);
-        Weights.push_back(static_cast<float>(Overlap) / static_cast<float>(In));
-      }
-    }
-    Offset.back() = Weights.size();
-  }
-
-  int Last(int I) const {
-    const auto U = static_cast<std::size_t>(I);
-    return First[U] + static_cast<int>(Offset[U + 1] - Offset[U]) - 1;
-  }
-};
-
 // Where the picture goes in Target: may reach outside it, then only the inside is drawn.
 struct TDestRect {
   std::int64_t X;
@@ -119,8 +96,12 @@ public:
   bool NothingVisible() const { return FColFrom >= FColTo || FRowFrom >= FRowTo; }
 
   // How far the rows inside Target got, for the caller to tell a whole draw from a damaged one.
-  TDrawOutcome Outcome() const {
-    const std::int64_t Reached = FIdentity ? FIdentityRows : FNextRow;
+  // Waits for the helper threads first.
+  TDrawOutcome Outcome() {
+    const std::int64_t Reached = FIdentity    ? FIdentityRows
+                                 : FWorkers   ? FWorkers->Finish()
+                                 : FResampler ? FResampler->NextRow()
+                                              : 0;
     if (Reached >= FRowTo) {
       return TDrawOutcome::Complete;
     }
@@ -161,13 +142,16 @@ public:
         FPixels.resize(static_cast<std::size_t>(FInWidth) * static_cast<std::size_t>(FLayout.Size));
       }
       if (!FIdentity) {
-        const auto Width = static_cast<int>(FDest.Width);
-        FColumns.emplace(FInWidth, Width);
-        FRows.emplace(static_cast<int>(Cinfo->output_height), static_cast<int>(FDest.Height));
-        const auto Samples = static_cast<std::size_t>(Width) * 3;
-        FSpread.assign(Samples, 0.0F);
-        FSums[0].assign(Samples, 0.0F);
-        FSums[1].assign(Samples, 0.0F);
+        const TRowTarget Rows{FBits,       FTarget.bytesPerLine(),
+                              FDest.X,     FDest.Y,
+                              FDest.Width, FDest.Height,
+                              FColFrom,    FColTo,
+                              FRowFrom,    FRowTo};
+        const auto InHeight = static_cast<int>(Cinfo->output_height);
+        FPlan.emplace(
+            FInWidth, InHeight, Rows,
+            TPixelBytes{FLayout.Size, FLayout.Red, FLayout.Green, FLayout.Blue, FLayout.Alpha});
+        StartResampling(InHeight);
       }
     } catch (const std::bad_alloc &) {
       return false;
@@ -181,6 +165,9 @@ public:
     if (FDirect && TargetRow >= 0 && TargetRow < FTarget.height()) {
       return FBits + TargetRow * FTarget.bytesPerLine() + FDest.X * FLayout.Size;
     }
+    if (FWorkers && !FCmyk) {
+      return FWorkers->Slot(static_cast<int>(Y));
+    }
     return FDecoded.data();
   }
 
@@ -188,8 +175,9 @@ public:
   bool RowDone(JDIMENSION Y, JSAMPROW Row) noexcept {
     const JSAMPLE *Pixels = Row;
     if (FCmyk) {
-      ToRgb(FDecoded.data(), FPixels.data());
-      Pixels = FPixels.data();
+      JSAMPLE *const Rgb = FWorkers ? FWorkers->Slot(static_cast<int>(Y)) : FPixels.data();
+      ToRgb(FDecoded.data(), Rgb);
+      Pixels = Rgb;
     }
     if (FIdentity) {
       if (Row == FDecoded.data() || FCmyk) {
@@ -198,11 +186,30 @@ public:
       FIdentityRows = Y + 1;
       return Y + 1 < FRowTo;
     }
-    Accumulate(static_cast<int>(Y), Pixels);
-    return FNextRow < FRowTo;
+    if (FWorkers) {
+      return FWorkers->Filled(static_cast<int>(Y));
+    }
+    return FResampler->AddRow(static_cast<int>(Y), Pixels);
   }
 
 private:
+  // Large pictures are averaged on helper threads while this one decodes; without threads the
+  // same pixels come from this thread alone.
+  void StartResampling(int InHeight) {
+    const int Helpers =
+        std::min(MostHelpers, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    if (std::int64_t{FInWidth} * InHeight >= HelpedPixels && Helpers > 0) {
+      try {
+        FWorkers.emplace(*FPlan, InHeight, Helpers);
+        return;
+      } catch (const std::system_error &) {
+        FWorkers.reset();
+      }
+    }
+    FResampler.emplace(*FPlan);
+    FResampler->Begin(FRowFrom, FRowTo);
+  }
+
   void ToRgb(const JSAMPLE *Cmyk, JSAMPLE *Out) const {
     const auto Mix = [](int Colour, int Black) {
       return static_cast<JSAMPLE>((Colour * Black + 127) / 255);
@@ -242,75 +249,6 @@ private:
     }
   }
 
-  void Accumulate(int J, const JSAMPLE *Pixels) {
-    const int Size = FLayout.Size;
-    const int Red = FLayout.Red;
-    const int Green = FLayout.Green;
-    const int Blue = FLayout.Blue;
-    // Locals, so the compiler need not reload them after every store through Spread.
-    float *const Spread = FSpread.data();
-    const float *const Weights = FColumns->Weights.data();
-    const std::size_t *const Offset = FColumns->Offset.data();
-    const int *const First = FColumns->First.data();
-    const auto From = static_cast<std::size_t>(FColFrom);
-    const auto To = static_cast<std::size_t>(FColTo);
-    for (std::size_t X = From; X < To; ++X) {
-      const float *Weight = Weights + Offset[X];
-      const float *const End = Weights + Offset[X + 1];
-      const JSAMPLE *In = Pixels + First[X] * Size;
-      float R = 0.0F;
-      float G = 0.0F;
-      float B = 0.0F;
-      for (; Weight != End; ++Weight, In += Size) {
-        R += *Weight * static_cast<float>(In[Red]);
-        G += *Weight * static_cast<float>(In[Green]);
-        B += *Weight * static_cast<float>(In[Blue]);
-      }
-      Spread[3 * X] = R;
-      Spread[3 * X + 1] = G;
-      Spread[3 * X + 2] = B;
-    }
-    // With In >= Out an input row reaches at most the current output row and the next.
-    for (int I = FNextRow; I <= FNextRow + 1 && I < FDest.Height; ++I) {
-      const auto U = static_cast<std::size_t>(I);
-      if (J < FRows->First[U] || J > FRows->Last(I)) {
-        continue;
-      }
-      const float Weight =
-          FRows->Weights[FRows->Offset[U] + static_cast<std::size_t>(J - FRows->First[U])];
-      float *const Sum = FSums[U & 1].data();
-      for (std::size_t N = 3 * From; N < 3 * To; ++N) {
-        Sum[N] += Weight * Spread[N];
-      }
-    }
-    if (J == FRows->Last(FNextRow)) {
-      std::vector<float> &Sum = FSums[static_cast<std::size_t>(FNextRow) & 1];
-      Emit(FNextRow, Sum.data());
-      std::fill(Sum.begin(), Sum.end(), 0.0F);
-      ++FNextRow;
-    }
-  }
-
-  void Emit(int Row, const float *Sum) const {
-    uchar *Out = TargetRow(Row);
-    if (Out == nullptr) {
-      return;
-    }
-    const auto Byte = [](float Value) {
-      return static_cast<uchar>(std::min(Value + 0.5F, 255.0F));
-    };
-    for (std::int64_t X = FColFrom; X < FColTo; ++X) {
-      uchar *P = Out + X * FLayout.Size;
-      const float *S = Sum + 3 * X;
-      P[FLayout.Red] = Byte(S[0]);
-      P[FLayout.Green] = Byte(S[1]);
-      P[FLayout.Blue] = Byte(S[2]);
-      if (FLayout.Alpha >= 0) {
-        P[FLayout.Alpha] = 255;
-      }
-    }
-  }
-
   QImage &FTarget;
   TDestRect FDest;
   TPixelLayout FLayout;
@@ -327,11 +265,9 @@ private:
   uchar *FBits = nullptr;
   std::vector<JSAMPLE> FDecoded;
   std::vector<JSAMPLE> FPixels;
-  std::optional<TAreaWeights> FColumns;
-  std::optional<TAreaWeights> FRows;
-  std::vector<float> FSpread;
-  std::vector<float> FSums[2];
-  int FNextRow = 0;
+  std::optional<TAreaPlan> FPlan;
+  std::optional<TAreaResampler> FResampler;
+  std::optional<TBandWorkers> FWorkers;
   std::int64_t FIdentityRows = 0;
 };
 

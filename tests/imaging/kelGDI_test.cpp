@@ -236,33 +236,42 @@ TEST_F(DrawImageFileTest, AHeaderIsNotSoughtBeyondItsBound) {
 }
 
 TEST_F(DrawImageFileTest, TruncatedScanDrawsTheRowsThatDecoded) {
-  // Noise keeps the scan data large, so that half of it holds the upper rows.
-  QImage Noisy = test::Quadrants(64, 64);
-  for (int Y = 0; Y < 64; ++Y) {
-    for (int X = 0; X < 64; ++X) {
-      if ((X * 7 + Y * 13) % 5 == 0) {
-        Noisy.setPixel(X, Y, qRgb(X * 4, Y * 4, 128));
+  // A small photo is averaged by the decoding thread, one over a megapixel on helper threads.
+  struct TShape {
+    int Side;
+    QSize Sizes[2];
+  };
+  for (const TShape &Shape : {TShape{64, {QSize(64, 64), QSize(30, 30)}},
+                              TShape{1088, {QSize(1000, 990), QSize(1088, 1088)}}}) {
+    const int Side = Shape.Side;
+    // Noise keeps the scan data large, so that half of it holds the upper rows.
+    QImage Noisy = test::Quadrants(Side, Side);
+    for (int Y = 0; Y < Side; ++Y) {
+      for (int X = 0; X < Side; ++X) {
+        if ((X * 7 + Y * 13) % 5 == 0) {
+          Noisy.setPixel(X, Y, qRgb(X * 4 % 256, Y * 4 % 256, 128));
+        }
       }
     }
-  }
-  const QByteArray Whole = test::EncodeJpeg(Noisy, TJpegKind::Baseline, 100);
-  const qsizetype Scan = Whole.indexOf("\xFF\xDA");
-  // Cut without an end marker, and cut with one right after the cut (the scan meets a marker).
-  const QByteArray Cut = Whole.left(Scan + (Whole.size() - Scan) / 2);
-  const QString WholePath = Write(QStringLiteral("whole.jpg"), Whole);
-  for (const QByteArray &Data : {Cut, Cut + "\xFF\xD9"}) {
-    const QString Path = Write(QStringLiteral("truncated-in-scan.jpg"), Data);
-    for (const QSize Size : {QSize(64, 64), QSize(30, 30)}) {
-      QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
-      EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Partial) << Size.width();
-      QImage Complete = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
-      EXPECT_EQ(Draw(WholePath, Complete), TDrawOutcome::Complete) << Size.width();
-      EXPECT_EQ(Target.copy(0, 0, Size.width(), 2), Complete.copy(0, 0, Size.width(), 2))
-          << Size.width();
-      EXPECT_EQ(Target.pixel(1, Size.height() - 1), Untouched) << Size.width();
-      QImage Again = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
-      Draw(Path, Again);
-      EXPECT_EQ(Again, Target) << "same file, same picture";
+    const QByteArray Whole = test::EncodeJpeg(Noisy, TJpegKind::Baseline, 100);
+    const qsizetype Scan = Whole.indexOf("\xFF\xDA");
+    // Cut without an end marker, and cut with one right after the cut (the scan meets a marker).
+    const QByteArray Cut = Whole.left(Scan + (Whole.size() - Scan) / 2);
+    const QString WholePath = Write(QStringLiteral("whole.jpg"), Whole);
+    for (const QByteArray &Data : {Cut, Cut + "\xFF\xD9"}) {
+      const QString Path = Write(QStringLiteral("truncated-in-scan.jpg"), Data);
+      for (const QSize Size : Shape.Sizes) {
+        QImage Target = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+        EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Partial) << Size.width();
+        QImage Complete = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+        EXPECT_EQ(Draw(WholePath, Complete), TDrawOutcome::Complete) << Size.width();
+        EXPECT_EQ(Target.copy(0, 0, Size.width(), 2), Complete.copy(0, 0, Size.width(), 2))
+            << Size.width();
+        EXPECT_EQ(Target.pixel(1, Size.height() - 1), Untouched) << Size.width();
+        QImage Again = Blank(Size.width(), Size.height(), QImage::Format_RGB32);
+        Draw(Path, Again);
+        EXPECT_EQ(Again, Target) << "same file, same picture";
+      }
     }
   }
 }
