@@ -1,6 +1,7 @@
 #include "BenchPhotos.h"
 #include "PhotoView.h"
 #include "Unit_main.h"
+#include "kelGDI.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -181,45 +182,64 @@ BENCHMARK(BM_ZoomOnce)
     ->ArgNames({"from", "to"})
     ->Unit(benchmark::kMillisecond);
 
-// ">" held at the key repeat's pace (a step every 33 ms) over 24 MP photos at zoom 25: how long
-// after the last step its photo is in view, and the whole run against thirty steps' worth of
-// time. A timer stands in for the repeating key; it never fires twice for a late tick, so a
-// slow step shows in the total.
+// ">" held at the key repeat's pace (a step every 33 ms) over 24 MP photos at zoom 25, delivered as
+// X delivers a held key: repeats that fall due while the window is busy wait in its queue and are
+// handled together once it is free. Timed from the last repeat falling due to its photo in view;
+// LagVsDecode compares that with one render of the photo, StepsLate counts the repeats still
+// waiting when the last one fell due.
 void BM_HeldKey(benchmark::State &State) {
   BenchPhoto24();
   QThread::msleep(2100); // the cache keeps no view of a file changed in the last two seconds
   TWindowRig Rig(BenchPhoto24(), 8, 25);
+  auto *View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"));
   constexpr int Steps = 30;
   constexpr int RepeatMs = 33;
-  std::vector<double> Totals;
+  std::vector<double> Lags;
+  std::vector<double> Late;
   for (auto _ : State) {
     QElapsedTimer Clock;
     QEventLoop Loop;
-    QTimer Key;
-    Key.setTimerType(Qt::PreciseTimer);
-    Key.setInterval(RepeatMs);
-    int Done = 0;
-    double LastStep = 0;
-    QObject::connect(&Key, &QTimer::timeout, &Loop, [&] {
-      LastStep = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
-      Rig.Form->Button5Click();
-      if (++Done == Steps) {
-        Key.stop();
+    QTimer Poll;
+    Poll.setTimerType(Qt::PreciseTimer);
+    Poll.setInterval(1);
+    int Handled = 0;
+    int LateAtLast = 0;
+    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+      const auto Due =
+          std::min<qint64>(Steps, Clock.elapsed() / RepeatMs + 1); // repeats fallen due so far
+      if (Due == Steps && LateAtLast == 0) {
+        LateAtLast = Steps - Handled;
+      }
+      for (; Handled < Due; ++Handled) {
+        Rig.Form->Button5Click();
+      }
+      if (Handled == Steps) {
+        Poll.stop();
         Loop.quit();
       }
     });
     Clock.start();
-    Key.start();
+    Poll.start();
     Loop.exec();
+    const QString Last = TForm_main::FileList()[TForm_main::CurIndex()];
+    while (!View->Holds(Last, View->Bitmap().width(), View->Bitmap().height(), 0)) {
+      Rig.Flush();
+    }
     Rig.Flush();
-    const double End = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
-    State.SetIterationTime((End - LastStep) / 1000);
-    Totals.push_back(End / (Steps * RepeatMs));
+    const double Lag = static_cast<double>(Clock.nsecsElapsed()) / 1e6 - (Steps - 1) * RepeatMs;
+    QElapsedTimer Render;
+    Render.start();
+    QImage Direct(View->Bitmap().size(), QImage::Format_RGB32);
+    Direct.fill(Qt::white);
+    DrawImageFile(Last, Direct, {0, 0}, {Direct.width(), 0}, {0, Direct.height()});
+    Lags.push_back(Lag / (static_cast<double>(Render.nsecsElapsed()) / 1e6));
+    Late.push_back(LateAtLast);
+    State.SetIterationTime(Lag / 1000);
   }
-  std::sort(Totals.begin(), Totals.end());
-  State.counters["TotalVsRepeat"] = Totals[Totals.size() / 2];
+  State.counters["LagVsDecode"] = Median(Lags);
+  State.counters["StepsLate"] = Median(Late);
 }
-BENCHMARK(BM_HeldKey)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeldKey)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Ten 24 MP photos stepped through at zoom 100 with their neighbours drawn ahead: the process's
 // peak resident memory, which the cache's byte cap bounds.

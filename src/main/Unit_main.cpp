@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace quadrel {
 namespace {
@@ -542,10 +543,14 @@ void TForm_main::ShowPhoto(int Index) {
 }
 
 void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
-  FZoomQueued = false;
+  FViewBehind = false;
   if (Index < 0) {
     return;
   }
+  DrawPlannedView(PlanView(Index), Frame, WithFrame);
+}
+
+TForm_main::TViewPlan TForm_main::PlanView(int Index) {
   if (Index >= FileList_.size()) {
     throw ListIndexOutOfBounds(Index);
   }
@@ -587,7 +592,14 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   if (static_cast<long long>(VW) * VH > MaxViewPixels) {
     throw EKelError(QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
-  const int Orientation = CheckBox2->isChecked() ? FOrientation : 0;
+  return {FileName, VW, VH, CheckBox2->isChecked() ? FOrientation : 0};
+}
+
+void TForm_main::DrawPlannedView(const TViewPlan &Plan, TSelectFrame Frame, bool WithFrame) {
+  const QString &FileName = Plan.FileName;
+  const int VW = Plan.VW;
+  const int VH = Plan.VH;
+  const int Orientation = Plan.Orientation;
   // A neighbour drawn ahead is shown as it is; otherwise the view draws it now.
   std::optional<TCachedView> Ready;
   if (VW > 0 && VH > 0 && !Image1->Holds(FileName, VW, VH, Orientation)) {
@@ -637,10 +649,7 @@ void TForm_main::Button4Click() {
   if (--CurIndex_ < 0) {
     CurIndex_ = static_cast<int>(FileList_.size()) - 1;
   }
-  FStep = -1;
-  ShowPhoto(CurIndex_);
-  PrefetchNeighbours();
-  PlaceIfAutomatic();
+  StepTo(-1);
 }
 
 void TForm_main::Button5Click() {
@@ -650,8 +659,20 @@ void TForm_main::Button5Click() {
   if (++CurIndex_ >= FileList_.size()) {
     CurIndex_ = 0;
   }
-  FStep = 1;
-  ShowPhoto(CurIndex_);
+  StepTo(1);
+}
+
+void TForm_main::StepTo(int Step) {
+  FStep = Step;
+  // The photo's header and the working state follow every step at once. A view that is not
+  // drawn ahead is drawn on the next turn of the event loop, so a held key never queues one
+  // decode per step: the steps that came meanwhile are taken first and the last one is drawn.
+  const TViewPlan Plan = PlanView(CurIndex_);
+  if (Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH)) {
+    QueueView();
+  } else {
+    ShowPhoto(CurIndex_);
+  }
   PrefetchNeighbours();
   PlaceIfAutomatic();
 }
@@ -730,11 +751,12 @@ void TForm_main::PrefetchNeighbours() {
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     return;
   }
-  const QImage &View = Image1->Bitmap();
+  // From the photo's size, since the view may not have caught up with the last step yet.
+  const int VW = ZoomedSide(PhotoWidth_, TrackBar1->value());
+  const int VH = ZoomedSide(PhotoHeight_, TrackBar1->value());
   const TNeighbourQuery Query{
-      CurIndex_,    FStep,        FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(),
-      View.width(), View.height()};
-  FCache.Prefetch(NeighboursToDraw(FileList_, Query), View.width(), View.height());
+      CurIndex_, FStep, FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(), VW, VH};
+  FCache.Prefetch(NeighboursToDraw(FileList_, Query), VW, VH);
 }
 
 void TForm_main::Button7Click() {
@@ -775,21 +797,27 @@ void TForm_main::TrackBar1Change() {
     sDecimalSpinEdit1->SetValue(TrackBar1->value());
   }
   // Both zoom controls show every position at once, but the view draws only the latest: a drag
-  // or a held key would otherwise queue one whole render per position. Whatever needs the view
-  // (a save, the mouse) renders it at the current zoom itself first.
-  if (!FZoomQueued) {
-    FZoomQueued = true;
+  // or a held key would otherwise queue one whole render per position.
+  FZoomChanged = true;
+  QueueView();
+}
+
+void TForm_main::QueueView() {
+  // Whatever needs the view's pixels (a save, the mouse, a placement) renders it itself first.
+  if (!FViewBehind) {
+    FViewBehind = true;
     QMetaObject::invokeMethod(
-        this, [this] { RunHandler([this] { ZoomRender(); }); }, Qt::QueuedConnection);
+        this, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
   }
 }
 
-void TForm_main::ZoomRender() {
-  if (!FZoomQueued) {
-    return; // something rendered the view at this zoom meanwhile
+void TForm_main::CatchUpView() {
+  if (FViewBehind) {
+    ShowPhoto(CurIndex_);
   }
-  ShowPhoto(CurIndex_);
-  FCache.DropOtherSizes(Image1->Bitmap().width(), Image1->Bitmap().height());
+  if (std::exchange(FZoomChanged, false)) {
+    FCache.DropOtherSizes(Image1->Bitmap().width(), Image1->Bitmap().height());
+  }
   PrefetchNeighbours();
 }
 

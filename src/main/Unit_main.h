@@ -115,8 +115,23 @@ private:
   void ZoomIn();
   void ZoomOut();
   void ZoomBy(int Steps);
-  // The view at the track bar's zoom, unless a render since the last change already drew it.
-  void ZoomRender();
+  // Leaves the view's pixels for the next turn of the event loop; later changes until then are
+  // drawn in the same render.
+  void QueueView();
+  // The view of the current photo at the current zoom, unless a render since already drew it.
+  void CatchUpView();
+  // A step of one photo either way, from < or >.
+  void StepTo(int Step);
+  // The shown photo's view: its file, its size at the zoom and how it is turned.
+  struct TViewPlan {
+    QString FileName;
+    int VW;
+    int VH;
+    int Orientation;
+  };
+  // Reads the photo's header when it is new to the view and updates the working state.
+  TViewPlan PlanView(int Index);
+  void DrawPlannedView(const TViewPlan &Plan, TSelectFrame Frame, bool WithFrame);
   // Keys pressed on the focused photo: the arrows step photos, with Alt they move the frame.
   bool Image1Key(const QKeyEvent &Event);
   void MoveFrameBy(int Dx, int Dy);
@@ -143,8 +158,9 @@ private:
   TViewCache FCache{TViewCacheLimits{}, [this](const QString &FileName, QImage &View) {
                       return DrawView(FileName, View, FTurnedViews);
                     }};
-  int FStep = 1; // the way the user last stepped
-  bool FZoomQueued = false;
+  int FStep = 1;            // the way the user last stepped
+  bool FViewBehind = false; // the view's pixels are not yet those of the current photo and zoom
+  bool FZoomChanged = false;
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;

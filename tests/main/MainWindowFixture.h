@@ -110,8 +110,13 @@ protected:
   QLineEdit *Edit(const char *Name) const { return Control<QLineEdit>(Name); }
   QSlider *TrackBar() const { return Control<QSlider>("TrackBar1"); }
   TDecimalSpinEdit *Spin() const { return Control<TDecimalSpinEdit>("sDecimalSpinEdit1"); }
-  void Click(const char *Name) const { Control<QPushButton>(Name)->click(); }
-  // The view draws a zoom change once the events queued by then have been handled.
+  // A click as the user makes it: the view catches up before the next input is read.
+  void Click(const char *Name) const {
+    Control<QPushButton>(Name)->click();
+    Settle();
+  }
+  // The view draws a zoom change or a step to a photo not drawn ahead once the events queued by
+  // then have been handled.
   static void Settle() { QCoreApplication::sendPostedEvents(); }
   void SetZoom(int Zoom) const {
     TrackBar()->setValue(Zoom);

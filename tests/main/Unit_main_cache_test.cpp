@@ -1,7 +1,9 @@
 #include "MainWindowFixture.h"
 #include "kelGDI.h"
 
+#include <QFile>
 #include <QThread>
+#include <utility>
 
 using namespace quadrel;
 using namespace quadrel::test;
@@ -74,6 +76,82 @@ TEST_F(DrawnAhead, APhotoChangedOnDiskAfterItWasDrawnAheadIsDrawnAgain) {
   Click("Button5");
   EXPECT_EQ(View()->Bitmap(), Direct(File, QSize(320, 240)));
   EXPECT_GT(qRed(View()->Bitmap().pixel(10, 10)), 240);
+}
+
+// Photos written moments ago are never drawn ahead, so every step leaves its view to be drawn.
+class StepsAheadOfTheView : public MainWindow {
+protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    const std::pair<const char *, QColor> Photos[] = {
+        {"a.jpg", Qt::red}, {"b.jpg", Qt::blue}, {"c.jpg", Qt::green}, {"d.jpg", Qt::yellow}};
+    for (const auto &[Name, Colour] : Photos) {
+      QImage Flat(600, 500 + Name[0], QImage::Format_RGB32);
+      Flat.fill(Colour);
+      WriteJpeg(PhotoPath(Name), Flat);
+    }
+    Start(this->Photos.path());
+    ASSERT_EQ(TForm_main::FileList().size(), 4);
+  }
+  void Step() const { Control<QPushButton>("Button5")->click(); }
+  static QString Current() { return TForm_main::FileList()[TForm_main::CurIndex()]; }
+};
+
+TEST_F(StepsAheadOfTheView, StepsBeforeTheViewCatchesUpAreTakenAtOnceAndTheLastIsDrawn) {
+  const QString First = Current();
+  const QSize FirstSize = View()->Bitmap().size();
+  QStringList Passed;
+  for (int N = 0; N < 2; ++N) {
+    Step();
+    Passed << Current();
+    // The working state follows each step; the pixels wait for the event loop.
+    EXPECT_EQ(TForm_main::LoadedIndex(), TForm_main::CurIndex());
+    EXPECT_EQ(TForm_main::PhotoHeight(), QImage(Current()).height());
+    EXPECT_TRUE(View()->Holds(First, FirstSize.width(), FirstSize.height(), 0)) << N;
+  }
+  Settle();
+  const QSize Size = View()->Bitmap().size();
+  EXPECT_EQ(Size, QImage(Passed.last()).size());
+  EXPECT_TRUE(View()->Holds(Passed.last(), Size.width(), Size.height(), 0));
+  QImage Direct(Size, QImage::Format_RGB32);
+  Direct.fill(Qt::white);
+  DrawImageFileChecked(Passed.last(), Direct, {0, 0}, {Size.width(), 0}, {0, Size.height()});
+  EXPECT_EQ(View()->Bitmap(), Direct);
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+TEST_F(StepsAheadOfTheView, ABrokenPhotoIsReportedByTheStepThatReachesIt) {
+  const QString Broken = TForm_main::FileList()[2];
+  QFile File(Broken);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  File.write("not a photo");
+  File.close();
+  Step();
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+  Step();
+  EXPECT_EQ(ErrorTexts().size(), 1) << "at once, though the view had not caught up";
+  Step();
+  Settle();
+  EXPECT_EQ(ErrorTexts().size(), 1);
+  const QString Last = TForm_main::FileList()[3];
+  const QSize Size = View()->Bitmap().size();
+  EXPECT_TRUE(View()->Holds(Last, Size.width(), Size.height(), 0));
+}
+
+TEST_F(StepsAheadOfTheView, ASaveRightAfterAStepCutsTheNewPhoto) {
+  Step();
+  const QString Stepped = Current();
+  const QRgb Colour = QImage(Stepped).pixel(300, 250);
+  SaveName = Other.filePath("cut.jpg");
+  Control<QPushButton>("Button3")->click(); // before the view caught up
+  const QImage Cut = ReadJpeg(SaveName);
+  ASSERT_FALSE(Cut.isNull());
+  const QRgb Middle = Cut.pixel(Cut.width() / 2, Cut.height() / 2);
+  EXPECT_NEAR(qRed(Middle), qRed(Colour), 8);
+  EXPECT_NEAR(qGreen(Middle), qGreen(Colour), 8);
+  EXPECT_NEAR(qBlue(Middle), qBlue(Colour), 8);
+  Settle();
+  EXPECT_TRUE(ErrorTexts().isEmpty());
 }
 
 } // namespace
