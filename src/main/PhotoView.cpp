@@ -59,6 +59,7 @@ void TPhotoView::SetMouseHandlers(TMouseHandler Down, TMouseHandler Move) {
 }
 
 void TPhotoView::SetViewSize(int VW, int VH) {
+  FPreview.reset();
   if (FBitmap.width() != VW || FBitmap.height() != VH) {
     QImage Resized(VW, VH, QImage::Format_RGB32);
     if (!Resized.isNull()) {
@@ -100,6 +101,7 @@ TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
     FBitmap.fill(Qt::white);
   }
   const TDrawOutcome Outcome = DrawTurned(FileName, FBitmap, Orientation);
+  FPreview.reset();
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
   update();
@@ -124,12 +126,25 @@ QImage TPhotoView::ShowView(const QString &FileName, int Orientation, QImage &&V
 }
 
 void TPhotoView::Blank() {
+  if (FPreview) {
+    SetViewSize(FBitmap.width(), FBitmap.height());
+  }
   if (!FWhite) {
     FBitmap.fill(Qt::white);
     FWhite = true;
     update();
   }
   FDrawn.reset();
+}
+
+void TPhotoView::ShowPreview(int VW, int VH) {
+  if (FBitmap.isNull() || VW <= 0 || VH <= 0) {
+    return;
+  }
+  FPreview = QSize(VW, VH);
+  const qreal Ratio = devicePixelRatioF();
+  setFixedSize(static_cast<int>(std::ceil(VW / Ratio)), static_cast<int>(std::ceil(VH / Ratio)));
+  update();
 }
 
 QRect TPhotoView::FrameArea(const TSelectFrame &Frame) const {
@@ -167,9 +182,13 @@ void TPhotoView::paintEvent(QPaintEvent *Event) {
   const qreal Ratio = devicePixelRatioF();
   const QRect Area = Event->rect();
   Painter.fillRect(Area, palette().window());
-  if (!FBitmap.isNull()) {
-    const QRectF Source(Area.x() * Ratio, Area.y() * Ratio, Area.width() * Ratio,
-                        Area.height() * Ratio);
+  const QSizeF Shown = FPreview ? QSizeF(*FPreview) : QSizeF(FBitmap.size());
+  if (!FBitmap.isNull() && !Shown.isEmpty()) {
+    // Unsmoothed: a preview lasts one render, and the exposed part alone is scaled.
+    const double Sx = FBitmap.width() / Shown.width();
+    const double Sy = FBitmap.height() / Shown.height();
+    const QRectF Source(Area.x() * Ratio * Sx, Area.y() * Ratio * Sy, Area.width() * Ratio * Sx,
+                        Area.height() * Ratio * Sy);
     Painter.drawImage(QRectF(Area), FBitmap, Source);
   }
   if (FFrame && FDrawer != nullptr) {
@@ -177,7 +196,7 @@ void TPhotoView::paintEvent(QPaintEvent *Event) {
     // The frame is drawn on the bitmap, so none of it shows beyond the bitmap's edges.
     const QRectF Exposed(Area.x() * Ratio, Area.y() * Ratio, Area.width() * Ratio,
                          Area.height() * Ratio);
-    Painter.setClipRect(Exposed.intersected(QRectF(FBitmap.rect())));
+    Painter.setClipRect(Exposed.intersected(QRectF(QPointF(0, 0), Shown)));
     FDrawer->DrawFrame(*FFrame, Painter);
   }
 }

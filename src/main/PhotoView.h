@@ -47,6 +47,9 @@ public:
   QImage ShowView(const QString &FileName, int Orientation, QImage &&View, TDrawOutcome Outcome);
   // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
   void Blank();
+  // Takes the size of a view about to be drawn at once, showing the bitmap in hand stretched to
+  // it until then; the bitmap itself is unchanged.
+  void ShowPreview(int VW, int VH);
 
   // The frame painted over the bitmap; none hides it.
   void ShowFrame(const std::optional<TSelectFrame> &Frame);
@@ -83,6 +86,7 @@ private:
   // Set only after a complete draw: anything less is drawn again next time.
   std::optional<TFileStamp> FDrawn;
   bool FWhite = false;
+  std::optional<QSize> FPreview;
   std::optional<TSelectFrame> FFrame;
   const Tkelselectbmp *FDrawer = nullptr;
   TMouseHandler FOnMouseDown;

@@ -800,6 +800,14 @@ void TForm_main::TrackBar1Change() {
   // or a held key would otherwise queue one whole render per position.
   FZoomChanged = true;
   QueueView();
+  // Meanwhile the scroll range and the view's size follow the thumb, with the pixels in hand.
+  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0) {
+    const int VW = ZoomedSide(PhotoWidth_, TrackBar1->value());
+    const int VH = ZoomedSide(PhotoHeight_, TrackBar1->value());
+    if (VW <= MaxSide && VH <= MaxSide && static_cast<long long>(VW) * VH <= MaxViewPixels) {
+      Image1->ShowPreview(VW, VH);
+    }
+  }
 }
 
 void TForm_main::QueueView() {

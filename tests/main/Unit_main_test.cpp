@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "PhotoView.h"
 #include "Unit1.h"
+#include "kelGDI.h"
 #include "kelvideo.h"
 
 #include <QDir>
@@ -201,6 +202,35 @@ TEST_F(MainWindow, SpinEditAndTrackBarFollowEachOther) {
   SetZoom(50);
   EXPECT_EQ(Text->text(), "50");
   EXPECT_EQ(View()->Bitmap().size(), QSize(100, 50));
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(MainWindow, ZoomPositionsResizeTheViewAtOnceAndOnlyTheLastIsDrawn) {
+  WriteJpeg(PhotoPath("a.jpg"), Pattern(400, 300));
+  Start(Photos.path());
+  const QString Photo = TForm_main::FileList()[0];
+  for (const int Zoom : {90, 80, 70}) {
+    TrackBar()->setValue(Zoom);
+    const QSize Size(400 * Zoom / 100, 300 * Zoom / 100);
+    EXPECT_EQ(View()->size(), Size) << "the scroll range follows at once";
+    EXPECT_TRUE(View()->Holds(Photo, 400, 300, 0)) << "nothing drawn yet at " << Zoom;
+    // Until then the view shows the pixels in hand, stretched: the corners stay in the corners.
+    const QImage Shown = View()->grab().toImage();
+    ASSERT_EQ(Shown.size(), Size);
+    for (const QPoint Corner : {QPoint(2, 2), QPoint(Size.width() - 3, Size.height() - 3)}) {
+      const QPoint Source(Corner.x() * 400 / Size.width(), Corner.y() * 300 / Size.height());
+      const QRgb A = Shown.pixel(Corner);
+      const QRgb B = View()->Bitmap().pixel(Source);
+      EXPECT_NEAR(qRed(A), qRed(B), 12) << Zoom;
+      EXPECT_NEAR(qGreen(A), qGreen(B), 12) << Zoom;
+    }
+  }
+  Settle();
+  QImage Direct(280, 210, QImage::Format_RGB32);
+  Direct.fill(Qt::white);
+  DrawImageFileChecked(Photo, Direct, {0, 0}, {280, 0}, {0, 210});
+  EXPECT_EQ(View()->Bitmap(), Direct);
+  EXPECT_EQ(View()->size(), QSize(280, 210));
   EXPECT_TRUE(Boxes.empty());
 }
 
