@@ -41,6 +41,7 @@ constexpr std::size_t ReadChunk = 65536;
 // decode of the largest photos at any zoom.
 constexpr std::int64_t HelpedPixels = 1 << 20;
 constexpr int MostHelpers = 3;
+constexpr std::int64_t MostRowsPerOutput = 64;
 
 // How libjpeg writes pixels straight into a QImage row: its colour space and byte offsets.
 struct TPixelLayout {
@@ -198,7 +199,10 @@ private:
   void StartResampling(int InHeight) {
     const int Helpers =
         std::min(MostHelpers, static_cast<int>(std::thread::hardware_concurrency()) - 1);
-    if (std::int64_t{FInWidth} * InHeight >= HelpedPixels && Helpers > 0) {
+    // A band holds the input rows of its output rows, so a picture squeezed far more in height
+    // than a zoom does would need huge bands.
+    if (std::int64_t{FInWidth} * InHeight >= HelpedPixels && Helpers > 0 &&
+        InHeight <= MostRowsPerOutput * FDest.Height) {
       try {
         FWorkers.emplace(*FPlan, InHeight, Helpers);
         return;
