@@ -667,6 +667,8 @@ void TForm_main::StepTo(int Step) {
   // The photo's header and the working state follow every step at once. A view that is not
   // drawn ahead is drawn on the next turn of the event loop, so a held key never queues one
   // decode per step: the steps that came meanwhile are taken first and the last one is drawn.
+  // A photo that fails here was reported and leaves the view as it is, so nothing is pending.
+  FViewBehind = false;
   const TViewPlan Plan = PlanView(CurIndex_);
   if (Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH)) {
     QueueView();
@@ -752,11 +754,11 @@ void TForm_main::PrefetchNeighbours() {
     return;
   }
   // From the photo's size, since the view may not have caught up with the last step yet.
-  const int VW = ZoomedSide(PhotoWidth_, TrackBar1->value());
-  const int VH = ZoomedSide(PhotoHeight_, TrackBar1->value());
+  const QSize View = ZoomedView();
   const TNeighbourQuery Query{
-      CurIndex_, FStep, FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(), VW, VH};
-  FCache.Prefetch(NeighboursToDraw(FileList_, Query), VW, VH);
+      CurIndex_,    FStep,        FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(),
+      View.width(), View.height()};
+  FCache.Prefetch(NeighboursToDraw(FileList_, Query), View.width(), View.height());
 }
 
 void TForm_main::Button7Click() {
@@ -801,13 +803,17 @@ void TForm_main::TrackBar1Change() {
   FZoomChanged = true;
   QueueView();
   // Meanwhile the scroll range and the view's size follow the thumb, with the pixels in hand.
-  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0) {
-    const int VW = ZoomedSide(PhotoWidth_, TrackBar1->value());
-    const int VH = ZoomedSide(PhotoHeight_, TrackBar1->value());
-    if (VW <= MaxSide && VH <= MaxSide && static_cast<long long>(VW) * VH <= MaxViewPixels) {
-      Image1->ShowPreview(VW, VH);
-    }
+  const QSize View = ZoomedView();
+  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0 && View.width() <= MaxSide &&
+      View.height() <= MaxSide &&
+      static_cast<long long>(View.width()) * View.height() <= MaxViewPixels) {
+    Image1->ShowPreview(View.width(), View.height());
   }
+}
+
+QSize TForm_main::ZoomedView() const {
+  return {ZoomedSide(PhotoWidth_, TrackBar1->value()),
+          ZoomedSide(PhotoHeight_, TrackBar1->value())};
 }
 
 void TForm_main::QueueView() {
@@ -824,7 +830,7 @@ void TForm_main::CatchUpView() {
     ShowPhoto(CurIndex_);
   }
   if (std::exchange(FZoomChanged, false)) {
-    FCache.DropOtherSizes(Image1->Bitmap().width(), Image1->Bitmap().height());
+    FCache.DropOtherSizes(ZoomedView().width(), ZoomedView().height());
   }
   PrefetchNeighbours();
 }

@@ -120,6 +120,8 @@ private:
   void QueueView();
   // The view of the current photo at the current zoom, unless a render since already drew it.
   void CatchUpView();
+  // The view's size for the shown photo at the track bar's zoom.
+  QSize ZoomedView() const;
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
   // The shown photo's view: its file, its size at the zoom and how it is turned.

@@ -130,6 +130,8 @@ TEST_F(StepsAheadOfTheView, ABrokenPhotoIsReportedByTheStepThatReachesIt) {
   EXPECT_TRUE(ErrorTexts().isEmpty());
   Step();
   EXPECT_EQ(ErrorTexts().size(), 1) << "at once, though the view had not caught up";
+  Settle();
+  EXPECT_EQ(ErrorTexts().size(), 1) << "and once";
   Step();
   Settle();
   EXPECT_EQ(ErrorTexts().size(), 1);
