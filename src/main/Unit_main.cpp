@@ -829,10 +829,11 @@ void TForm_main::CatchUpView() {
   if (FViewBehind) {
     ShowPhoto(CurIndex_);
   }
+  // A step has asked for its neighbours already; asking again would look like another step.
   if (std::exchange(FZoomChanged, false)) {
     FCache.DropOtherSizes(ZoomedView().width(), ZoomedView().height());
+    PrefetchNeighbours();
   }
-  PrefetchNeighbours();
 }
 
 void TForm_main::sDecimalSpinEdit1Change() {
