@@ -284,7 +284,7 @@ struct TDecodeResult {
 // A truncated or damaged file stops the decode where its data runs out or fails: the destination
 // rows finished by then are drawn and the rest of Target keeps its pixels (a progressive file
 // decodes all its scans first, so there it is nothing).
-TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
+TDecodeResult RunDecode(int Fd, TRectWriter *Writer, const std::atomic<bool> *Stop) {
   JOCTET Buffer[ReadChunk];
   TJpegFileSource Source;
   TJpegError Error;
@@ -310,7 +310,8 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   }
   jpeg_start_decompress(&Cinfo);
   bool More = Writer->Start(&Cinfo);
-  while (More && Cinfo.output_scanline < Cinfo.output_height) {
+  while (More && Cinfo.output_scanline < Cinfo.output_height &&
+         !(Stop != nullptr && Stop->load(std::memory_order_relaxed))) {
     const JDIMENSION Y = Cinfo.output_scanline;
     JSAMPROW Row = Writer->Row(Y);
     jpeg_read_scanlines(&Cinfo, &Row, 1);
@@ -320,13 +321,13 @@ TDecodeResult RunDecode(int Fd, TRectWriter *Writer) {
   return {false, Writer->Outcome()};
 }
 
-TDecodeResult DecodeOnto(int Fd, QImage &Target, const TDestRect &Dest,
-                         const TPixelLayout &Layout) {
+TDecodeResult DecodeOnto(int Fd, QImage &Target, const TDestRect &Dest, const TPixelLayout &Layout,
+                         const std::atomic<bool> *Stop) {
   TRectWriter Writer(Target, Dest, Layout);
   if (Writer.NothingVisible()) {
     return {false, TDrawOutcome::Complete};
   }
-  return RunDecode(Fd, &Writer);
+  return RunDecode(Fd, &Writer, Stop);
 }
 
 bool StartsLikeJpeg(int Fd) {
@@ -341,7 +342,8 @@ struct TPicture {
 
 // The whole JPEG picture at the smallest fast scale of at least NeedWidth x NeedHeight. Rows a
 // damaged file does not reach stay transparent, so drawing leaves Target's pixels there.
-TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
+TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight,
+                           const std::atomic<bool> *Stop) {
   int Width = 0;
   int Height = 0;
   int Code = 0;
@@ -369,7 +371,7 @@ TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight) {
   }
   Picture.fill(Qt::transparent);
   const TDecodeResult Result =
-      DecodeOnto(Fd, Picture, {0, 0, OutWidth, OutHeight}, *LayoutOf(Picture.format()));
+      DecodeOnto(Fd, Picture, {0, 0, OutWidth, OutHeight}, *LayoutOf(Picture.format()), Stop);
   if (Result.Outcome == TDrawOutcome::Nothing) {
     return {};
   }
@@ -423,7 +425,7 @@ void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1
 }
 
 TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoint P0, TPoint P1,
-                                  TPoint P2) {
+                                  TPoint P2, const std::atomic<bool> *Stop) {
   const double Area =
       (double(P1.x) - P0.x) * (double(P2.y) - P0.y) - (double(P1.y) - P0.y) * (double(P2.x) - P0.x);
   if (Target.isNull() || Area == 0) {
@@ -435,7 +437,7 @@ TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoin
     // QPainter makes of palette, grey or one-bit targets.
     QImage Canvas = Target.convertToFormat(
         Target.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const TDrawOutcome Outcome = DrawImageFileChecked(FileName, Canvas, P0, P1, P2);
+    const TDrawOutcome Outcome = DrawImageFileChecked(FileName, Canvas, P0, P1, P2, Stop);
     Target = Target.colorCount() > 0 ? Canvas.convertToFormat(Target.format(), Target.colorTable())
                                      : Canvas.convertToFormat(Target.format());
     return Outcome;
@@ -448,14 +450,14 @@ TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoin
     const bool Jpeg = StartsLikeJpeg(File.Fd());
     const TDestRect Dest{P0.x, P0.y, std::int64_t{P1.x} - P0.x, std::int64_t{P2.y} - P0.y};
     if (Jpeg && P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0) {
-      const TDecodeResult Result = DecodeOnto(File.Fd(), Target, Dest, *Layout);
+      const TDecodeResult Result = DecodeOnto(File.Fd(), Target, Dest, *Layout, Stop);
       if (!Result.Declined) {
         return Result.Outcome;
       }
     }
     const TPicture Picture =
         Jpeg ? DecodeJpegPicture(File.Fd(), std::hypot(double(P1.x) - P0.x, double(P1.y) - P0.y),
-                                 std::hypot(double(P2.x) - P0.x, double(P2.y) - P0.y))
+                                 std::hypot(double(P2.x) - P0.x, double(P2.y) - P0.y), Stop)
              : ReadWithQt(File.Fd());
     if (Picture.Image.isNull()) {
       return TDrawOutcome::Nothing;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 namespace quadrel {
 
@@ -16,8 +17,9 @@ void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1
 // be opened, is not a regular file, its header is bad, or Target is empty).
 enum class TDrawOutcome { Complete, Partial, Nothing };
 
-// DrawImageFile that tells how it went; never throws.
+// DrawImageFile that tells how it went; never throws. Once *Stop is set, a JPEG draw stops at
+// the next row and reports what it reached, for work nobody waits for any more.
 TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoint P0, TPoint P1,
-                                  TPoint P2);
+                                  TPoint P2, const std::atomic<bool> *Stop = nullptr);
 
 } // namespace quadrel

@@ -29,9 +29,10 @@ TCorners OrientedCorners(int Orientation, int Width, int Height) {
   }
 }
 
-TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation) {
+TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation,
+                        const std::atomic<bool> *Stop) {
   const TCorners C = OrientedCorners(Orientation, Target.width(), Target.height());
-  return DrawImageFileChecked(FileName, Target, C.P0, C.P1, C.P2);
+  return DrawImageFileChecked(FileName, Target, C.P0, C.P1, C.P2, Stop);
 }
 
 QString TurnDescription(int Orientation) {

@@ -23,7 +23,8 @@ struct TCorners {
 TCorners OrientedCorners(int Orientation, int Width, int Height);
 
 // Draws the photo file over the whole of Target, turned by Orientation.
-TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation);
+TDrawOutcome DrawTurned(const QString &FileName, QImage &Target, int Orientation,
+                        const std::atomic<bool> *Stop = nullptr);
 
 // What a viewer does to show the photo upright, for the status line; empty for 0 and 1.
 QString TurnDescription(int Orientation);

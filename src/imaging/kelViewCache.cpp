@@ -16,9 +16,9 @@ constexpr std::size_t MaxSpares = 2;
 // Enough samples to ride over one pause or one odd photo.
 constexpr std::size_t Samples = 5;
 
-TDrawOutcome DrawWholeView(const QString &FileName, QImage &View) {
+TDrawOutcome DrawWholeView(const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
   return DrawImageFileChecked(FileName, View, TPoint{0, 0}, TPoint{View.width(), 0},
-                              TPoint{0, View.height()});
+                              TPoint{0, View.height()}, &Stop);
 }
 
 void Note(std::deque<double> &Recent, double Value) {
@@ -85,6 +85,7 @@ TViewCache::~TViewCache() {
     FWanted.clear();
     for (const std::shared_ptr<TJob> &Job : FRunning) {
       Job->Discard = true;
+      Job->Stop = true;
     }
   }
   FPool.waitForDone();
@@ -165,6 +166,13 @@ void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
   FWantedWidth = VW;
   FWantedHeight = VH;
   FQueue.clear();
+  // A draw for a photo the user has left would hold a worker up for the ones wanted now.
+  for (const std::shared_ptr<TJob> &Job : FRunning) {
+    if (RankOf(Job->Key) == NotWanted && Job->Takers == 0) {
+      Job->Discard = true;
+      Job->Stop = true;
+    }
+  }
   if (VW <= 0 || VH <= 0) {
     return;
   }
@@ -229,6 +237,11 @@ void TViewCache::RunJobs() {
     const double Ms = static_cast<double>(Timer.nsecsElapsed()) / 1e6;
     Lock.relock();
     Finish(Job, Ms);
+    if (const std::function<void()> Notice = FFinishedNotice) {
+      Lock.unlock();
+      Notice();
+      Lock.relock();
+    }
   }
   --FRunners;
 }
@@ -318,7 +331,7 @@ void TViewCache::Draw(TJob &Job) {
   clock_gettime(CLOCK_REALTIME_COARSE, &Now);
   const std::optional<TSignature> Before = SignatureOf(Job.Key.FileName);
   Job.Bitmap.fill(Qt::white);
-  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap);
+  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap, Job.Stop);
   if (Before && Before->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
     Job.Signature = Before;
   }
@@ -391,12 +404,40 @@ bool TViewCache::IsReady(const QString &FileName, int VW, int VH) const {
                      [&](const TEntry &E) { return E.Key == Key; });
 }
 
+bool TViewCache::DrawingForTake(const QString &FileName, int VW, int VH) {
+  const TKey Key{FileName, VW, VH};
+  // Looked at before locking, so that a slow file system does not hold up the workers. A view of
+  // a file changed moments ago is drawn but not kept.
+  timespec Now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &Now);
+  const std::optional<TSignature> File = SignatureOf(FileName);
+  const bool Keepable = File && File->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL;
+  QMutexLocker Lock(&FMutex);
+  const auto Running = std::find_if(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
+    return Job->Key == Key && !Job->Discard;
+  });
+  if (Running == FRunning.end()) {
+    return false;
+  }
+  if (!Keepable) {
+    (*Running)->Discard = true;
+    (*Running)->Stop = true;
+  }
+  return Keepable;
+}
+
+void TViewCache::SetFinishedNotice(std::function<void()> Notice) {
+  QMutexLocker Lock(&FMutex);
+  FFinishedNotice = std::move(Notice);
+}
+
 template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {
   std::erase_if(FEntries, [&](const TEntry &E) { return Doomed(E.Key); });
   std::erase_if(FQueue, Doomed);
   for (const std::shared_ptr<TJob> &Job : FRunning) {
     if (Doomed(Job->Key)) {
       Job->Discard = true;
+      Job->Stop = true;
     }
   }
 }

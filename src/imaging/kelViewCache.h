@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,8 +49,10 @@ struct TViewCacheLimits {
 
 class TViewCache {
 public:
-  // Draws the file onto the whole of a white view bitmap; never throws.
-  using TViewDrawer = std::function<TDrawOutcome(const QString &FileName, QImage &View)>;
+  // Draws the file onto the whole of a white view bitmap; never throws. Stop is set when the
+  // view is no longer wanted, and the drawer may give up then.
+  using TViewDrawer = std::function<TDrawOutcome(const QString &FileName, QImage &View,
+                                                 const std::atomic<bool> &Stop)>;
 
   explicit TViewCache(TViewCacheLimits Limits = {});
   TViewCache(TViewCacheLimits Limits, TViewDrawer Draw);
@@ -78,6 +81,11 @@ public:
   void Recycle(QImage &&Bitmap);
   // A view of this file at this size is ready to take (the file is not looked at).
   bool IsReady(const QString &FileName, int VW, int VH) const;
+  // A worker is drawing this view now and will keep it for Take: the finished notice follows.
+  // Otherwise the caller draws it itself, so a draw of it that would not be kept is stopped.
+  bool DrawingForTake(const QString &FileName, int VW, int VH);
+  // Called on the worker's thread after each draw it finishes, kept or not.
+  void SetFinishedNotice(std::function<void()> Notice);
 
 private:
   struct TSignature {
@@ -107,6 +115,7 @@ private:
     std::optional<TSignature> Signature;
     TDrawOutcome Outcome = TDrawOutcome::Nothing;
     bool Discard = false;
+    std::atomic<bool> Stop{false};
     bool Finished = false;
     int Takers = 0;
   };
@@ -131,6 +140,7 @@ private:
 
   const TViewCacheLimits FLimits;
   const TViewDrawer FDraw;
+  std::function<void()> FFinishedNotice;
   mutable QMutex FMutex;
   QWaitCondition FFinished;
   std::vector<TEntry> FEntries;

@@ -41,7 +41,8 @@ QStringList NeighboursToDraw(const QStringList &Files, const TNeighbourQuery &Qu
   return Wanted;
 }
 
-TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned) {
+TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned,
+                      const std::atomic<bool> &Stop) {
   int Orientation = 0;
   if (Turned) {
     try {
@@ -52,7 +53,7 @@ TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned) {
       // Drawn as stored; the draw itself reports what is wrong with the file.
     }
   }
-  return DrawTurned(FileName, View, Orientation);
+  return DrawTurned(FileName, View, Orientation, &Stop);
 }
 
 } // namespace quadrel

@@ -25,7 +25,9 @@ struct TNeighbourQuery {
 
 QStringList NeighboursToDraw(const QStringList &Files, const TNeighbourQuery &Query);
 
-// The view's own drawing, as the cache's workers do it; Turned is read at each draw.
-TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned);
+// The view's own drawing, as the cache's workers do it; Turned is read at each draw. It gives
+// up once Stop is set.
+TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned,
+                      const std::atomic<bool> &Stop);
 
 } // namespace quadrel

@@ -166,10 +166,16 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
     FProgramFolder += u'/';
   }
   BuildControls();
+  // From a worker's thread: the view may be waiting for the photo it drew.
+  FCache.SetFinishedNotice([this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
+  });
   RunHandler([this] { FormCreate(); });
 }
 
 TForm_main::~TForm_main() {
+  FCache.SetFinishedNotice(nullptr);
   FormClose();
 }
 
@@ -670,12 +676,14 @@ void TForm_main::StepTo(int Step) {
   // A photo that fails here was reported and leaves the view as it is, so nothing is pending.
   FViewBehind = false;
   const TViewPlan Plan = PlanView(CurIndex_);
-  if (Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH)) {
+  const bool Later = Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH);
+  if (Later) {
     QueueView();
   } else {
     ShowPhoto(CurIndex_);
   }
-  PrefetchNeighbours();
+  // A worker draws the photo that waits, first, so the window is free for the next key.
+  PrefetchNeighbours(Later);
   PlaceIfAutomatic();
 }
 
@@ -749,7 +757,7 @@ void TForm_main::Button9Click() {
   }
 }
 
-void TForm_main::PrefetchNeighbours() {
+void TForm_main::PrefetchNeighbours(bool WithShown) {
   if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
     return;
   }
@@ -758,7 +766,11 @@ void TForm_main::PrefetchNeighbours() {
   const TNeighbourQuery Query{
       CurIndex_,    FStep,        FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(),
       View.width(), View.height()};
-  FCache.Prefetch(NeighboursToDraw(FileList_, Query), View.width(), View.height());
+  QStringList Files = NeighboursToDraw(FileList_, Query);
+  if (WithShown) {
+    Files.prepend(FileList_[CurIndex_]);
+  }
+  FCache.Prefetch(Files, View.width(), View.height());
 }
 
 void TForm_main::Button7Click() {
@@ -827,6 +839,11 @@ void TForm_main::QueueView() {
 
 void TForm_main::CatchUpView() {
   if (FViewBehind) {
+    const QSize View = ZoomedView();
+    if (LoadedIndex_ == CurIndex_ &&
+        FCache.DrawingForTake(FileList_[CurIndex_], View.width(), View.height())) {
+      return; // the worker's finished notice comes back here
+    }
     ShowPhoto(CurIndex_);
   }
   // A step has asked for its neighbours already; asking again would look like another step.

@@ -56,6 +56,9 @@ public:
   static int PhotoWidth();
   static int PhotoHeight();
   static const Tkelselectbmp &Selector();
+  // The view's pixels are not yet those of the current photo and zoom; they follow on the event
+  // loop.
+  bool ViewBehind() const { return FViewBehind; }
   // For tests: the views drawn ahead.
   const TViewCache &ViewCache() const { return FCache; }
 
@@ -141,8 +144,9 @@ private:
   const TSizePreset &CurrentPreset() const;
   // With 自动 on, a photo the user steps to is placed as if 自动定位 were clicked.
   void PlaceIfAutomatic();
-  // Asks the view cache for the photos the user is likely to step to next.
-  void PrefetchNeighbours();
+  // Asks the view cache for the photos the user is likely to step to next, after the shown one
+  // when the view waits for it.
+  void PrefetchNeighbours(bool WithShown = false);
   void PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result);
 
   TMainDialogs FDialogs;
@@ -157,8 +161,9 @@ private:
   int FOrientation = 0;
   // Read by the cache's workers, so an atomic copy of CheckBox2.
   std::atomic<bool> FTurnedViews{false};
-  TViewCache FCache{TViewCacheLimits{}, [this](const QString &FileName, QImage &View) {
-                      return DrawView(FileName, View, FTurnedViews);
+  TViewCache FCache{TViewCacheLimits{},
+                    [this](const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
+                      return DrawView(FileName, View, FTurnedViews, Stop);
                     }};
   int FStep = 1;            // the way the user last stepped
   bool FViewBehind = false; // the view's pixels are not yet those of the current photo and zoom

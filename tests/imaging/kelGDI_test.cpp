@@ -276,6 +276,32 @@ TEST_F(DrawImageFileTest, TruncatedScanDrawsTheRowsThatDecoded) {
   }
 }
 
+TEST_F(DrawImageFileTest, AStoppedDrawReachesNoRow) {
+  const QString Small = WriteKind(TJpegKind::Baseline, 64, 48);
+  const QString Large = Write(QStringLiteral("large.jpg"),
+                              test::EncodeJpeg(test::Quadrants(1280, 960), TJpegKind::Baseline));
+  const std::atomic<bool> Stop{true};
+  const struct {
+    const char *Name;
+    const QString &File;
+    QSize Size;
+    TPoint P0, P1, P2;
+  } Cases[] = {
+      {"at its own size", Small, {64, 48}, {0, 0}, {64, 0}, {0, 48}},
+      {"shrunk", Small, {30, 20}, {0, 0}, {30, 0}, {0, 20}},
+      {"shrunk on helper threads", Large, {1200, 900}, {0, 0}, {1200, 0}, {0, 900}},
+      {"turned", Small, {48, 64}, {48, 0}, {48, 64}, {0, 0}},
+  };
+  for (const auto &Case : Cases) {
+    const QImage Before = Blank(Case.Size.width(), Case.Size.height(), QImage::Format_RGB32);
+    QImage Target = Before;
+    EXPECT_EQ(DrawImageFileChecked(Case.File, Target, Case.P0, Case.P1, Case.P2, &Stop),
+              TDrawOutcome::Nothing)
+        << Case.Name;
+    EXPECT_EQ(Target, Before) << Case.Name;
+  }
+}
+
 TEST_F(DrawImageFileTest, EmptyTargetAndFlatParallelogram) {
   const QString Path = WriteKind(TJpegKind::Baseline);
   QImage Empty;

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -77,7 +78,7 @@ long long CoarseNowNs() {
 class TDrawGate {
 public:
   TViewCache::TViewDrawer Drawer() {
-    return [this](const QString &FileName, QImage &View) {
+    return [this](const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
       {
         std::unique_lock Lock(FMutex);
         FDrawn.push_back(FileName);
@@ -89,14 +90,17 @@ public:
       if (FPause.count() > 0) {
         std::this_thread::sleep_for(FPause);
       }
-      const TDrawOutcome Outcome =
-          DrawImageFileChecked(FileName, View, {0, 0}, {View.width(), 0}, {0, View.height()});
+      const TDrawOutcome Outcome = DrawImageFileChecked(FileName, View, {0, 0}, {View.width(), 0},
+                                                        {0, View.height()}, &Stop);
       if (FAfter) {
         FAfter(FileName);
       }
       std::lock_guard Lock(FMutex);
       --FInFlight;
       ++FFinished;
+      if (Stop) {
+        FStopped.push_back(FileName);
+      }
       return Outcome;
     };
   }
@@ -128,6 +132,11 @@ public:
     std::lock_guard Lock(FMutex);
     return FFinished;
   }
+  // The draws told to stop.
+  QStringList Stopped() {
+    std::lock_guard Lock(FMutex);
+    return FStopped;
+  }
   int MostInFlight() {
     std::lock_guard Lock(FMutex);
     return FMostInFlight;
@@ -138,6 +147,7 @@ private:
   std::condition_variable FChanged;
   bool FHeld = false;
   QStringList FDrawn;
+  QStringList FStopped;
   int FInFlight = 0;
   int FMostInFlight = 0;
   int FFinished = 0;
@@ -344,6 +354,47 @@ TEST_F(ViewCacheTest, TakeWaitsForTheDrawInFlightInsteadOfStartingAnother) {
   EXPECT_EQ(Gate.Drawn(), QStringList{A});
 }
 
+TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
+  const QString A = WritePhoto(QStringLiteral("a.jpg"));
+  const QString B = WritePhoto(QStringLiteral("b.jpg"));
+  TDrawGate Gate;
+  Gate.Hold();
+  TViewCacheLimits OneWorker = Unsettled;
+  OneWorker.MaxThreads = 1;
+  TViewCache Cache(OneWorker, Gate.Drawer());
+  const auto Open = qScopeGuard([&] { Gate.Release(); });
+  std::atomic<int> Notices{0};
+  Cache.SetFinishedNotice([&] { ++Notices; });
+  Cache.Prefetch({A, B}, 40, 30);
+  ASSERT_TRUE(Gate.WaitForDraws(1));
+  EXPECT_TRUE(Cache.DrawingForTake(A, 40, 30));
+  EXPECT_FALSE(Cache.DrawingForTake(A, 20, 15)) << "another size";
+  EXPECT_FALSE(Cache.DrawingForTake(B, 40, 30)) << "only queued";
+  EXPECT_FALSE(Cache.IsReady(A, 40, 30));
+  Gate.Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Notices == 2; }, WaitMs));
+  EXPECT_FALSE(Cache.DrawingForTake(A, 40, 30));
+  EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(A, 40, 30)));
+  EXPECT_TRUE(Cache.IsReady(B, 40, 30));
+  EXPECT_TRUE(Gate.Stopped().isEmpty());
+}
+
+TEST_F(ViewCacheTest, ADrawOfAFileWrittenMomentsAgoIsLeftToTheCaller) {
+  TDrawGate Gate;
+  Gate.Hold();
+  TViewCache Cache({}, Gate.Drawer());
+  const auto Open = qScopeGuard([&] { Gate.Release(); });
+  const QString A = Folder.filePath(QStringLiteral("a.jpg"));
+  ASSERT_TRUE(test::WriteFile(A, test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline)));
+  Cache.Prefetch({A}, 40, 30);
+  ASSERT_TRUE(Gate.WaitForDraws(1));
+  EXPECT_FALSE(Cache.DrawingForTake(A, 40, 30)) << "its view would not be kept";
+  Gate.Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 1; }, WaitMs));
+  EXPECT_EQ(Gate.Stopped(), QStringList{A}) << "so its draw was stopped";
+  EXPECT_FALSE(Cache.Take(A, 40, 30));
+}
+
 TEST_F(ViewCacheTest, WorkForPhotosLeftBehindIsCancelledOrDropped) {
   const QString A = WritePhoto(QStringLiteral("a.jpg"), Qt::black);
   const QString B = WritePhoto(QStringLiteral("b.jpg"), Qt::yellow);
@@ -380,6 +431,7 @@ TEST_F(ViewCacheTest, WorkForPhotosLeftBehindIsCancelledOrDropped) {
   Cache.Prefetch({D}, 40, 30);
   Gate.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 4; }, WaitMs));
+  EXPECT_EQ(Gate.Stopped(), QStringList{C}) << "told to stop, as nobody wants it now";
   Cache.Prefetch({C}, 40, 30);
   ASSERT_TRUE(ReadySoon(Cache, C, 40, 30));
   EXPECT_EQ(Gate.Drawn(), (QStringList{A, D, B, C, C}));

@@ -117,7 +117,11 @@ protected:
   }
   // The view draws a zoom change or a step to a photo not drawn ahead once the events queued by
   // then have been handled.
-  static void Settle() { QCoreApplication::sendPostedEvents(); }
+  // A view that waits for a photo a worker is drawing follows when the worker is done.
+  void Settle() const {
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form || !Form->ViewBehind(); }, 10000));
+  }
   void SetZoom(int Zoom) const {
     TrackBar()->setValue(Zoom);
     Settle();

@@ -120,6 +120,33 @@ TEST_F(StepsAheadOfTheView, StepsBeforeTheViewCatchesUpAreTakenAtOnceAndTheLastI
   EXPECT_TRUE(ErrorTexts().isEmpty());
 }
 
+// Settled photos are drawn by the cache's workers while the window takes the next keys.
+class StepsOverSettledPhotos : public StepsAheadOfTheView {
+protected:
+  void SetUp() override {
+    StepsAheadOfTheView::SetUp();
+    QThread::msleep(2100);
+  }
+};
+
+TEST_F(StepsOverSettledPhotos, TheLastStepsPhotoIsShownAsIfDrawnNow) {
+  for (int Round = 0; Round < 3; ++Round) {
+    for (int N = 0; N <= Round; ++N) {
+      Step();
+      EXPECT_EQ(TForm_main::LoadedIndex(), TForm_main::CurIndex());
+    }
+    Settle();
+    const QString Last = Current();
+    const QSize Size = View()->Bitmap().size();
+    EXPECT_EQ(Size, QImage(Last).size()) << Round;
+    QImage Direct(Size, QImage::Format_RGB32);
+    Direct.fill(Qt::white);
+    DrawImageFileChecked(Last, Direct, {0, 0}, {Size.width(), 0}, {0, Size.height()});
+    EXPECT_EQ(View()->Bitmap(), Direct) << Round;
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
 TEST_F(StepsAheadOfTheView, ABrokenPhotoIsReportedByTheStepThatReachesIt) {
   const QString Broken = TForm_main::FileList()[2];
   QFile File(Broken);
