@@ -125,10 +125,14 @@ QImage TPhotoView::ShowView(const QString &FileName, int Orientation, QImage &&V
   return Previous;
 }
 
-void TPhotoView::Blank() {
+void TPhotoView::EndPreview() {
   if (FPreview) {
     SetViewSize(FBitmap.width(), FBitmap.height());
   }
+}
+
+void TPhotoView::Blank() {
+  EndPreview();
   if (!FWhite) {
     FBitmap.fill(Qt::white);
     FWhite = true;

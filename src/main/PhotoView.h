@@ -50,6 +50,8 @@ public:
   // Takes the size of a view about to be drawn at once, showing the bitmap in hand stretched to
   // it until then; the bitmap itself is unchanged.
   void ShowPreview(int VW, int VH);
+  // Back to the bitmap's own size, when the view will not be drawn at the previewed one.
+  void EndPreview();
 
   // The frame painted over the bitmap; none hides it.
   void ShowFrame(const std::optional<TSelectFrame> &Frame);

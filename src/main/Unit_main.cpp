@@ -592,11 +592,12 @@ TForm_main::TViewPlan TForm_main::PlanView(int Index) {
   }
   const int VW = ZoomedSide(W, TrackBar1->value());
   const int VH = ZoomedSide(H, TrackBar1->value());
-  if (VW > MaxSide || VH > MaxSide) {
-    throw EKelError(QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide));
-  }
-  if (static_cast<long long>(VW) * VH > MaxViewPixels) {
-    throw EKelError(QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
+  const bool TooLong = VW > MaxSide || VH > MaxSide;
+  if (TooLong || static_cast<long long>(VW) * VH > MaxViewPixels) {
+    // The view keeps the pixels it shows, so it no longer previews this zoom either.
+    Image1->EndPreview();
+    throw EKelError(TooLong ? QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide)
+                            : QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
   return {FileName, VW, VH, CheckBox2->isChecked() ? FOrientation : 0};
 }
@@ -815,10 +816,9 @@ void TForm_main::TrackBar1Change() {
   FZoomChanged = true;
   QueueView();
   // Meanwhile the scroll range and the view's size follow the thumb, with the pixels in hand.
-  const QSize View = ZoomedView();
-  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0 && View.width() <= MaxSide &&
-      View.height() <= MaxSide &&
-      static_cast<long long>(View.width()) * View.height() <= MaxViewPixels) {
+  // A zoom the render refuses ends the preview there.
+  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0) {
+    const QSize View = ZoomedView();
     Image1->ShowPreview(View.width(), View.height());
   }
 }
@@ -848,7 +848,8 @@ void TForm_main::CatchUpView() {
   }
   // A step has asked for its neighbours already; asking again would look like another step.
   if (std::exchange(FZoomChanged, false)) {
-    FCache.DropOtherSizes(ZoomedView().width(), ZoomedView().height());
+    const QSize View = ZoomedView();
+    FCache.DropOtherSizes(View.width(), View.height());
     PrefetchNeighbours();
   }
 }

@@ -519,6 +519,14 @@ TEST_F(MainWindow, TooLargeAZoomedViewIsRefused) {
   EXPECT_TRUE(ErrorTexts()[0].contains("16384"));
   SetZoom(50);
   EXPECT_EQ(View()->Bitmap().size(), QSize(10000, 1));
+  // A position that fits, then one that does not, before the view is drawn: the refused one
+  // leaves the view at the size of the pixels it shows.
+  TrackBar()->setValue(60);
+  TrackBar()->setValue(100);
+  Settle();
+  EXPECT_EQ(ErrorTexts().size(), 2);
+  EXPECT_EQ(View()->Bitmap().size(), QSize(10000, 1));
+  EXPECT_EQ(View()->size(), QSize(10000, 1));
 }
 
 TEST_F(MainWindow, CameraPhotoBecomesTheNextNumberAndTheCurrentPhoto) {
