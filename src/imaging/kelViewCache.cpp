@@ -325,16 +325,21 @@ void TViewCache::Draw(TJob &Job) {
       return;
     }
   }
+  Job.Signature = SettledSignature(Job.Key.FileName);
+  Job.Bitmap.fill(Qt::white);
+  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap, Job.Stop);
+}
+
+std::optional<TViewCache::TSignature> TViewCache::SettledSignature(const QString &FileName) const {
   // The kernel stamps a change with the coarse clock, so one after this moment gets a ctime
   // of at least Now. A file's mtime can be set to anything; its ctime cannot.
   timespec Now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &Now);
-  const std::optional<TSignature> Before = SignatureOf(Job.Key.FileName);
-  Job.Bitmap.fill(Qt::white);
-  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap, Job.Stop);
-  if (Before && Before->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
-    Job.Signature = Before;
+  const std::optional<TSignature> File = SignatureOf(FileName);
+  if (File && File->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
+    return File;
   }
+  return std::nullopt;
 }
 
 void TViewCache::Finish(const std::shared_ptr<TJob> &Job, double Ms) {
@@ -408,10 +413,7 @@ bool TViewCache::DrawingForTake(const QString &FileName, int VW, int VH) {
   const TKey Key{FileName, VW, VH};
   // Looked at before locking, so that a slow file system does not hold up the workers. A view of
   // a file changed moments ago is drawn but not kept.
-  timespec Now{};
-  clock_gettime(CLOCK_REALTIME_COARSE, &Now);
-  const std::optional<TSignature> File = SignatureOf(FileName);
-  const bool Keepable = File && File->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL;
+  const bool Keepable = SettledSignature(FileName).has_value();
   QMutexLocker Lock(&FMutex);
   const auto Running = std::find_if(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
     return Job->Key == Key && !Job->Discard;

@@ -121,6 +121,8 @@ private:
   };
 
   static std::optional<TSignature> SignatureOf(const QString &FileName);
+  // The file's signature, unless it changed too recently to tell a later rewrite from it.
+  std::optional<TSignature> SettledSignature(const QString &FileName) const;
   static qint64 BytesOf(int Width, int Height);
 
   void RunJobs();
