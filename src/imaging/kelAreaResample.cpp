@@ -31,7 +31,7 @@ TAreaPlan::TAxis::TAxis(int In, int Out)
 }
 
 TAreaPlan::TAreaPlan(int InWidth, int InHeight, const TRowTarget &Target, TPixelBytes Layout)
-    : FTarget(Target), FLayout(Layout), FInWidth(InWidth),
+    : FTarget(Target), FLayout(Layout), FInWidth(InWidth), FInHeight(InHeight),
       FColumns(InWidth, static_cast<int>(Target.Width)),
       FRows(InHeight, static_cast<int>(Target.Height)) {}
 

@@ -42,6 +42,7 @@ public:
   const TRowTarget &Target() const { return FTarget; }
   const TPixelBytes &Layout() const { return FLayout; }
   int InWidth() const { return FInWidth; }
+  int InHeight() const { return FInHeight; }
   // The input rows destination row I is made of.
   int FirstRow(std::int64_t I) const { return FRows.First[static_cast<std::size_t>(I)]; }
   int LastRow(std::int64_t I) const { return FRows.Last[static_cast<std::size_t>(I)]; }
@@ -63,6 +64,7 @@ private:
   TRowTarget FTarget;
   TPixelBytes FLayout;
   int FInWidth;
+  int FInHeight;
   TAxis FColumns;
   TAxis FRows;
 };

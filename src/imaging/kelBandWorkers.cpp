@@ -12,10 +12,10 @@ constexpr std::int64_t BandInputRows = 32;
 
 } // namespace
 
-TBandWorkers::TBandWorkers(const TAreaPlan &Plan, int InHeight, int Helpers)
+TBandWorkers::TBandWorkers(const TAreaPlan &Plan, int Helpers)
     : FPlan(Plan), FRowBytes(static_cast<std::size_t>(Plan.InWidth()) *
                              static_cast<std::size_t>(Plan.Layout().Size)),
-      FBandRows(std::max<std::int64_t>(1, BandInputRows * Plan.Target().Height / InHeight)),
+      FBandRows(std::max<std::int64_t>(1, BandInputRows * Plan.Target().Height / Plan.InHeight())),
       FScratch(FRowBytes), FBandFrom(Plan.Target().RowFrom) {
   const TRowTarget &Target = Plan.Target();
   int MostRows = 1;

@@ -18,7 +18,7 @@ namespace quadrel {
 class TBandWorkers {
 public:
   // Throws std::bad_alloc, or std::system_error when a thread cannot start.
-  TBandWorkers(const TAreaPlan &Plan, int InHeight, int Helpers);
+  TBandWorkers(const TAreaPlan &Plan, int Helpers);
   ~TBandWorkers();
 
   // Where input row J goes; rows come in order from 0. May wait for a helper to free a buffer.

@@ -24,10 +24,6 @@ namespace quadrel {
 
 namespace {
 
-// The DCT scales M/8 that libjpeg-turbo 2.1 decodes with SIMD inverse DCTs. The scales between
-// run in plain C and decode a 24 MP photo slower than the next larger of these.
-constexpr int FastScales[] = {1, 2, 4, 8};
-
 // libjpeg keeps a whole-image buffer only for progressive and multi-scan files; beyond this it
 // refuses, so a header claiming 65500 x 65500 pixels cannot make it allocate gigabytes.
 constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
@@ -119,7 +115,7 @@ public:
     FInverted = Cinfo->saw_Adobe_marker;
     Cinfo->out_color_space = FCmyk ? JCS_CMYK : FLayout.Space;
     Cinfo->scale_denom = 8;
-    for (const int Scale : FastScales) {
+    for (const int Scale : JpegFastScales) {
       Cinfo->scale_num = static_cast<unsigned>(Scale);
       jpeg_calc_output_dimensions(Cinfo);
       if (Cinfo->output_width >= FDest.Width && Cinfo->output_height >= FDest.Height) {
@@ -148,11 +144,10 @@ public:
                               FDest.Width, FDest.Height,
                               FColFrom,    FColTo,
                               FRowFrom,    FRowTo};
-        const auto InHeight = static_cast<int>(Cinfo->output_height);
         FPlan.emplace(
-            FInWidth, InHeight, Rows,
+            FInWidth, static_cast<int>(Cinfo->output_height), Rows,
             TPixelBytes{FLayout.Size, FLayout.Red, FLayout.Green, FLayout.Blue, FLayout.Alpha});
-        StartResampling(InHeight);
+        StartResampling();
       }
     } catch (const std::bad_alloc &) {
       return false;
@@ -196,7 +191,8 @@ public:
 private:
   // Large pictures are averaged on helper threads while this one decodes; without threads the
   // same pixels come from this thread alone.
-  void StartResampling(int InHeight) {
+  void StartResampling() {
+    const int InHeight = FPlan->InHeight();
     const int Helpers =
         std::min(MostHelpers, static_cast<int>(std::thread::hardware_concurrency()) - 1);
     // A band holds the input rows of its output rows, so a picture squeezed far more in height
@@ -204,7 +200,7 @@ private:
     if (std::int64_t{FInWidth} * InHeight >= HelpedPixels && Helpers > 0 &&
         InHeight <= MostRowsPerOutput * FDest.Height) {
       try {
-        FWorkers.emplace(*FPlan, InHeight, Helpers);
+        FWorkers.emplace(*FPlan, Helpers);
         return;
       } catch (const std::system_error &) {
         FWorkers.reset();
@@ -353,7 +349,7 @@ TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight,
   }
   std::int64_t OutWidth = Width;
   std::int64_t OutHeight = Height;
-  for (const int Scale : FastScales) {
+  for (const int Scale : JpegFastScales) {
     OutWidth = (std::int64_t{Width} * Scale + 7) / 8;
     OutHeight = (std::int64_t{Height} * Scale + 7) / 8;
     if (static_cast<double>(OutWidth) >= std::min(NeedWidth, double(Width)) &&

@@ -14,10 +14,6 @@ namespace quadrel {
 
 namespace {
 
-// The DCT scales M/8 that libjpeg-turbo decodes with SIMD inverse DCTs; the scales between run
-// in plain C and are slower than the next larger of these.
-constexpr int FastScales[] = {1, 2, 4, 8};
-
 // libjpeg keeps a whole-image buffer for progressive and multi-scan files; beyond this it
 // refuses instead of allocating gigabytes for a hostile header.
 constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
@@ -74,7 +70,7 @@ public:
     FInverted = Cinfo->saw_Adobe_marker;
     Cinfo->out_color_space = FCmyk ? JCS_CMYK : JCS_GRAYSCALE;
     Cinfo->scale_denom = 8;
-    for (const int Scale : FastScales) {
+    for (const int Scale : JpegFastScales) {
       Cinfo->scale_num = static_cast<unsigned>(Scale);
       jpeg_calc_output_dimensions(Cinfo);
       if (std::max(Cinfo->output_width, Cinfo->output_height) >=

@@ -43,6 +43,10 @@ struct TJpegFileSource {
 // claim 4 gigapixels, and a scan cut short is then decoded as zeros to the last of them.
 constexpr std::int64_t JpegMaxPhotoPixels = std::int64_t{1} << 28;
 
+// The DCT scales M/8 that libjpeg-turbo 2.1 decodes with SIMD inverse DCTs. The scales between
+// run in plain C and decode a 24 MP photo slower than the next larger of these.
+constexpr int JpegFastScales[] = {1, 2, 4, 8};
+
 // Far beyond any real header, with its EXIF data and thumbnails.
 constexpr std::size_t JpegHeaderBudget = 16 * 1024 * 1024;
 constexpr std::size_t JpegNoBudget = SIZE_MAX;

@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AreaResampleTest, ::testing::ValuesIn(Cases), []
 
 // Rows fed through the helper threads, up to Cut of them, as a decode that stops there would.
 std::int64_t FeedWorkers(const TPicture &In, const TAreaPlan &Plan, int Helpers, int Cut) {
-  TBandWorkers Workers(Plan, In.Height, Helpers);
+  TBandWorkers Workers(Plan, Helpers);
   for (int J = 0; J < Cut; ++J) {
     std::copy_n(In.Row(J), In.Width * In.Size, Workers.Slot(J));
     if (!Workers.Filled(J)) {
