@@ -4,6 +4,7 @@
 #include "CropEngine.h"
 #include "PortraitFixtures.h"
 #include "StatusText.h"
+#include "jpegfixtures.h"
 #include "kelerror.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@
 
 namespace quadrel {
 namespace {
-
-QByteArray Bytes(const QString &Path) {
-  QFile File(Path);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 // RFC 4180, as far as the report uses it.
 std::vector<QStringList> ParseCsv(const QString &Text) {
@@ -107,7 +103,8 @@ protected:
          Settings.Height});
     const QString Expected = Other.filePath(QStringLiteral("expected.jpg"));
     SaveCrop(Crop.Crop.Picture, Settings.Quality, Settings.Dpi, Expected, nullptr);
-    EXPECT_TRUE(Bytes(R.OutputFile) == Bytes(Expected)) << "not the engine's crop";
+    EXPECT_TRUE(test::ReadFile(R.OutputFile) == test::ReadFile(Expected))
+        << "not the engine's crop";
   }
 
   static std::shared_ptr<TFaceModels> Models;
@@ -172,7 +169,7 @@ TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
   test::WriteBatchPhotos(Input.path());
   const TBatchReport Report = Run();
   ASSERT_EQ(Report.CsvFile, Input.filePath(QStringLiteral("证件照/报告.csv")));
-  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(Bytes(Report.CsvFile)));
+  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(test::ReadFile(Report.CsvFile)));
   ASSERT_EQ(Rows.size(), 1 + Report.Photos.size());
   EXPECT_EQ(Rows[0], QStringList({"文件", "结果", "缩放比例", "取景框左", "取景框上", "脸宽",
                                   "标记", "输出文件", "错误"}));
@@ -245,7 +242,7 @@ TEST_F(BatchRun, ManyWorkersWriteTheSameFilesAsOne) {
     EXPECT_EQ(A.Placement.Flags, B.Placement.Flags);
     EXPECT_EQ(QFileInfo(A.OutputFile).fileName(), QFileInfo(B.OutputFile).fileName());
     if (A.Outcome == TPhotoOutcome::Written) {
-      EXPECT_TRUE(Bytes(A.OutputFile) == Bytes(B.OutputFile));
+      EXPECT_TRUE(test::ReadFile(A.OutputFile) == test::ReadFile(B.OutputFile));
     }
   }
   EXPECT_EQ(QFileInfo(One.Photos[0].OutputFile).fileName().toStdString(), "01-astronaut-big.jpg");
@@ -294,29 +291,29 @@ TEST_F(BatchRun, CancelMidwayLeavesOnlyWholeFiles) {
 
 TEST_F(BatchRun, OverwritingKeepsEachOriginalInTheTrash) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
-  const QByteArray Original = Bytes(Photos.GraceBig);
-  const QByteArray Cat = Bytes(Photos.Cat);
+  const QByteArray Original = test::ReadFile(Photos.GraceBig);
+  const QByteArray Cat = test::ReadFile(Photos.Cat);
   Settings.OverwriteOriginals = true;
   const TBatchReport Report = Run();
   EXPECT_EQ(Report.OutputFolder, Input.path());
   EXPECT_EQ(Result(Report, Photos.GraceBig).Outcome, TPhotoOutcome::Written);
   EXPECT_EQ(QImageReader(Photos.GraceBig).size(), QSize(358, 441));
-  EXPECT_TRUE(Bytes(Photos.Cat) == Cat) << "a flagged photo is left as it was";
+  EXPECT_TRUE(test::ReadFile(Photos.Cat) == Cat) << "a flagged photo is left as it was";
   const QString Kept = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/grace-big.jpg";
-  EXPECT_TRUE(Bytes(Kept) == Original) << Kept.toStdString();
+  EXPECT_TRUE(test::ReadFile(Kept) == Original) << Kept.toStdString();
   EXPECT_TRUE(QFile::exists(Input.filePath(ReportFileName)));
 }
 
 TEST_F(BatchRun, WithoutOverwritingAPhotoOfTheListIsNeverWrittenOver) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
-  const QByteArray Original = Bytes(Photos.GraceBig);
+  const QByteArray Original = test::ReadFile(Photos.GraceBig);
   // The output folder is the photos' own, and the default names are theirs too.
   Settings.OutputFolder = Input.path();
   const TBatchReport Report = Run();
   const TPhotoResult &R = Result(Report, Photos.GraceBig);
   EXPECT_EQ(R.Outcome, TPhotoOutcome::Failed);
   EXPECT_TRUE(R.Error.contains(QStringLiteral("覆盖原照片"))) << R.Error.toStdString();
-  EXPECT_TRUE(Bytes(Photos.GraceBig) == Original);
+  EXPECT_TRUE(test::ReadFile(Photos.GraceBig) == Original);
   EXPECT_EQ(Report.Count(TPhotoOutcome::Written), 0);
 }
 

@@ -13,11 +13,6 @@ using namespace quadrel::test;
 
 namespace {
 
-QByteArray Bytes(const QString &Path) {
-  QFile File(Path);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
 struct TSaveCase {
   const char *Name;
   int Zoom;
@@ -75,7 +70,7 @@ protected:
     EXPECT_TRUE(Crop.Crop.AnyPhotoPixel);
     const QString Path = Other.filePath(QString::fromLatin1(Name));
     SaveCrop(Crop.Crop.Picture, Edit("Edit4")->text().toInt(), Dpi, Path, nullptr);
-    return Bytes(Path);
+    return test::ReadFile(Path);
   }
 };
 
@@ -97,7 +92,7 @@ TEST_F(CropVsSave, SaveAsWritesWhatTheEngineWrites) {
     SaveName = Other.filePath(QStringLiteral("window.jpg"));
     Click("Button3");
     ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
-    const QByteArray Window = Bytes(SaveName);
+    const QByteArray Window = test::ReadFile(SaveName);
     ASSERT_FALSE(Window.isEmpty());
     EXPECT_TRUE(Window == EngineBytes("engine.jpg", PhotoPath("p.jpg"))) << "the files differ";
   }
@@ -108,7 +103,7 @@ TEST_F(CropVsSave, SaveOverThePhotoWritesWhatTheEngineWrites) {
   const QByteArray Engine = EngineBytes("engine.jpg", PhotoPath("p.jpg"));
   Click("Button2");
   ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
-  EXPECT_TRUE(Bytes(PhotoPath("p.jpg")) == Engine);
+  EXPECT_TRUE(test::ReadFile(PhotoPath("p.jpg")) == Engine);
 }
 
 TEST_F(CropVsSave, ATurnedPhotoShownAsTakenIsCutAsTheWindowCutsIt) {
@@ -127,7 +122,7 @@ TEST_F(CropVsSave, ATurnedPhotoShownAsTakenIsCutAsTheWindowCutsIt) {
     SaveName = Other.filePath(QStringLiteral("window.jpg"));
     Click("Button3");
     ASSERT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
-    EXPECT_TRUE(Bytes(SaveName) == EngineBytes("engine.jpg", Path));
+    EXPECT_TRUE(test::ReadFile(SaveName) == EngineBytes("engine.jpg", Path));
   }
 }
 

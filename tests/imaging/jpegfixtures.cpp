@@ -132,6 +132,11 @@ bool WriteFile(const QString &FileName, const QByteArray &Data) {
   return File.open(QIODevice::WriteOnly) && File.write(Data) == Data.size();
 }
 
+QByteArray ReadFile(const QString &FileName) {
+  QFile File(FileName);
+  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
 QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation) {
   // Big-endian TIFF: header, one IFD entry (tag 0x0112, SHORT, count 1), no next IFD.
   const char Body[] = {

@@ -31,6 +31,8 @@ QImage Quadrants(int Width, int Height);
 QColor AsStored(QColor Colour, TJpegKind Kind);
 
 bool WriteFile(const QString &FileName, const QByteArray &Data);
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString &FileName);
 
 // Jpeg with an EXIF APP1 segment carrying Orientation right after its SOI marker.
 QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation);

@@ -21,11 +21,6 @@ QImage Blank(int Width, int Height, QImage::Format Format) {
   return Target;
 }
 
-QByteArray ReadFixture(const QString &Path) {
-  QFile File(Path);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
 TDrawOutcome Draw(const QString &FileName, QImage &Target) {
   return DrawImageFileChecked(FileName, Target, {0, 0}, {Target.width(), 0}, {0, Target.height()});
 }
@@ -187,7 +182,7 @@ TEST_F(DrawImageFileTest, UnreadableFilesLeaveTheTargetAlone) {
       {"huge-progressive.jpg", HugeProgressive},
       // Arithmetic coding pads a scan cut short with zeros: this one would decode for minutes.
       {"arithmetic-scan-cut-short-4-gigapixels.jpg",
-       ReadFixture(
+       test::ReadFile(
            QStringLiteral(QUADREL_TEST_DATA "/arithmetic-scan-cut-short-4-gigapixels.jpg"))},
   };
   const QImage Before = Blank(40, 30, QImage::Format_RGB32);

@@ -52,11 +52,6 @@ std::vector<TSegment> Segments(const QByteArray &File) {
   return Found;
 }
 
-QByteArray ReadAll(const QString &FileName) {
-  QFile File(FileName);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
 // Photo-like enough to give real quantisation and Huffman work.
 QImage Picture(int Width, int Height) {
   QImage Image(Width, Height, QImage::Format_RGB32);
@@ -69,7 +64,7 @@ QImage Picture(int Width, int Height) {
 }
 
 std::vector<int> LuminanceTable(const QString &FileName) {
-  const QByteArray Data = ReadAll(FileName);
+  const QByteArray Data = test::ReadFile(FileName);
   jpeg_decompress_struct Cinfo;
   jpeg_error_mgr Error;
   Cinfo.err = jpeg_std_error(&Error);
@@ -108,7 +103,7 @@ protected:
 };
 
 TEST_F(JpegImageTest, WritesBaselineJfifWithStandardTables) {
-  const QByteArray File = ReadAll(Save(Picture(64, 48), 75));
+  const QByteArray File = test::ReadFile(Save(Picture(64, 48), 75));
   ASSERT_TRUE(File.startsWith("\xFF\xD8"));
   EXPECT_TRUE(File.endsWith("\xFF\xD9"));
   const std::vector<TSegment> Found = Segments(File);
@@ -172,12 +167,12 @@ TEST_F(JpegImageTest, ADensityIsWrittenInDotsPerInchAndNothingElseChanges) {
   Jpeg.SetDensity(350);
   const QString Dense = Path(QStringLiteral("dense.jpg"));
   Jpeg.SaveToFile(Dense);
-  const QByteArray Expected = ReadAll(Plain).replace(
+  const QByteArray Expected = test::ReadFile(Plain).replace(
       2, 16, QByteArray("\xFF\xE0\x00\x10JFIF\0\x01\x01\x01\x01\x5E\x01\x5E", 16));
-  EXPECT_EQ(ReadAll(Dense), Expected) << "unit 1, 350 x 350, every other byte as before";
+  EXPECT_EQ(test::ReadFile(Dense), Expected) << "unit 1, 350 x 350, every other byte as before";
   Jpeg.SetDensity(0);
   Jpeg.SaveToFile(Dense);
-  EXPECT_EQ(ReadAll(Dense), ReadAll(Plain));
+  EXPECT_EQ(test::ReadFile(Dense), test::ReadFile(Plain));
 }
 
 TEST_F(JpegImageTest, QualityIsClampedAndDecidesTheTables) {
@@ -203,7 +198,7 @@ TEST_F(JpegImageTest, QualityIsClampedAndDecidesTheTables) {
 }
 
 TEST_F(JpegImageTest, ChrominanceTableFollowsTheQuality) {
-  const QByteArray File = ReadAll(Save(Picture(16, 16), 30));
+  const QByteArray File = test::ReadFile(Save(Picture(16, 16), 30));
   for (const TSegment &Segment : Segments(File)) {
     // 8-bit tables of 65 bytes each; the second one is chrominance, stored zigzag (0, 1, 5...).
     if (Segment.Marker == 0xDB && Segment.Payload.size() >= 130) {
@@ -245,7 +240,7 @@ TEST_F(JpegImageTest, AnySourceFormatIsWrittenInColourAndLeftAlone) {
   for (const QImage &Source : Sources) {
     SCOPED_TRACE(Source.format());
     const QImage Copy = Source.copy();
-    const QByteArray File = ReadAll(Save(Source, 90));
+    const QByteArray File = test::ReadFile(Save(Source, 90));
     EXPECT_EQ(Source, Copy);
     EXPECT_EQ(Source.format(), Copy.format());
     for (const TSegment &Segment : Segments(File)) {
@@ -267,7 +262,8 @@ TEST_F(JpegImageTest, SecondSaveWritesTheSameBytes) {
   Jpeg.SaveToFile(Path(QStringLiteral("a.jpg")));
   Jpeg.SetCompressionQuality(10);
   Jpeg.SaveToFile(Path(QStringLiteral("b.jpg")));
-  EXPECT_EQ(ReadAll(Path(QStringLiteral("a.jpg"))), ReadAll(Path(QStringLiteral("b.jpg"))));
+  EXPECT_EQ(test::ReadFile(Path(QStringLiteral("a.jpg"))),
+            test::ReadFile(Path(QStringLiteral("b.jpg"))));
 }
 
 TEST_F(JpegImageTest, NoPictureIsNotSaved) {
@@ -378,7 +374,7 @@ TEST_F(JpegImageTest, FailedSaveKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &Old);
   std::signal(SIGXFSZ, OldHandler);
   EXPECT_EQ(Message, QStringLiteral("不能创建文件 ") + Target);
-  EXPECT_EQ(ReadAll(Target), QByteArray("the user's photo"));
+  EXPECT_EQ(test::ReadFile(Target), QByteArray("the user's photo"));
   EXPECT_EQ(Entries(), QStringList(QStringLiteral("photo.jpg")));
 }
 
@@ -407,7 +403,7 @@ TEST_F(JpegImageTest, PermissionsOfNewAndReplacedFiles) {
     struct stat Status;
     ASSERT_EQ(stat(QFile::encodeName(Target).constData(), &Status), 0);
     EXPECT_EQ(Status.st_mode & 07777, Case.Expected);
-    EXPECT_TRUE(ReadAll(Target).startsWith("\xFF\xD8"));
+    EXPECT_TRUE(test::ReadFile(Target).startsWith("\xFF\xD8"));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "jpegfixtures.h"
 #include "kelGDI.h"
 
 #include <QFile>
@@ -92,10 +93,7 @@ TEST_F(Keys, ShortcutsAndThePhotosOwnKeysWithoutStealingFromTextFields) {
 TEST_F(Keys, TheCommandKeys) {
   ChosenFolder = Other.path();
   SaveName = Other.filePath("copy.jpg");
-  const QByteArray Original = [&] {
-    QFile File(TForm_main::FileList()[0]);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-  }();
+  const QByteArray Original = ReadFile(TForm_main::FileList()[0]);
   const QString Photo = TForm_main::FileList()[0];
   QTest::keyClick(Focus("Image1"), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(QFile::exists(Other.filePath("copy.jpg"))) << "Ctrl+Shift+S saves as";

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "jpegfixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,6 @@ using namespace quadrel;
 using namespace quadrel::test;
 
 namespace {
-
-QByteArray FileBytes(const QString &Path) {
-  QFile File(Path);
-  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 void WriteBytes(const QString &Path, const QByteArray &Data) {
   QFile File(Path);
@@ -79,7 +75,7 @@ TEST_F(SafePhotos, ADamagedPhotoOfTheSameSizeNeverShowsOrSavesTheOneBefore) {
   Red.fill(Qt::red);
   WriteJpeg(Other.filePath("a.jpg"), Red);
   WriteJpeg(PhotoPath("b.jpg"), NoRed(200, 200));
-  const QByteArray Whole = FileBytes(PhotoPath("b.jpg"));
+  const QByteArray Whole = test::ReadFile(PhotoPath("b.jpg"));
   const qsizetype Scan = Whole.indexOf("\xFF\xDA");
   const struct {
     const char *What;
@@ -113,7 +109,7 @@ TEST_F(SafePhotos, ADamagedPhotoOfTheSameSizeNeverShowsOrSavesTheOneBefore) {
       Boxes.clear();
       Click("Button2");
       EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("不能打开文件 ") + PhotoPath("b.jpg")});
-      EXPECT_EQ(FileBytes(PhotoPath("b.jpg")), C.Data);
+      EXPECT_EQ(test::ReadFile(PhotoPath("b.jpg")), C.Data);
     }
     EXPECT_EQ(Files(Photos), QStringList({"b.jpg"}));
     Form.reset();
@@ -181,7 +177,7 @@ TEST_F(SafePhotos, HostileHeadersGiveAMessageNotAHangOrAnAllocation) {
     Jpeg.Assign(Pattern(16, 16));
     QTemporaryDir Folder;
     Jpeg.SaveToFile(Folder.filePath("s.jpg"));
-    return FileBytes(Folder.filePath("s.jpg"));
+    return test::ReadFile(Folder.filePath("s.jpg"));
   }();
   QByteArray Huge = Small;
   const qsizetype Sof = Huge.indexOf("\xFF\xC0");
@@ -205,7 +201,7 @@ TEST_F(SafePhotos, HostileHeadersGiveAMessageNotAHangOrAnAllocation) {
 
 TEST_F(SafePhotos, ACropWithNoPixelOfThePhotoIsNotSaved) {
   WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
-  const QByteArray Original = FileBytes(PhotoPath("p.jpg"));
+  const QByteArray Original = test::ReadFile(PhotoPath("p.jpg"));
   const QString Refusal = QStringLiteral("取景框不在照片上，没有可保存的内容");
   const struct {
     const char *What;
@@ -224,7 +220,7 @@ TEST_F(SafePhotos, ACropWithNoPixelOfThePhotoIsNotSaved) {
     SaveName = Other.filePath("out.jpg");
     Click("Button3");
     EXPECT_EQ(ErrorTexts(), QStringList({Refusal, Refusal}));
-    EXPECT_EQ(FileBytes(PhotoPath("p.jpg")), Original);
+    EXPECT_EQ(test::ReadFile(PhotoPath("p.jpg")), Original);
     EXPECT_EQ(Files(Other), QStringList());
     EXPECT_TRUE(View()->ShownFrame().has_value());
     Form.reset();
@@ -239,8 +235,8 @@ protected:
 TEST_F(Undo, TakesSavesBackNewestFirst) {
   WriteJpeg(PhotoPath("a.jpg"), Pattern(300, 200));
   WriteJpeg(PhotoPath("b.jpg"), Pattern(200, 300));
-  const QByteArray A = FileBytes(PhotoPath("a.jpg"));
-  const QByteArray B = FileBytes(PhotoPath("b.jpg"));
+  const QByteArray A = test::ReadFile(PhotoPath("a.jpg"));
+  const QByteArray B = test::ReadFile(PhotoPath("b.jpg"));
   Start(Photos.path());
   EXPECT_EQ(UndoButton()->text(), QStringLiteral("撤销"));
   EXPECT_FALSE(UndoButton()->isEnabled());
@@ -254,14 +250,14 @@ TEST_F(Undo, TakesSavesBackNewestFirst) {
   ASSERT_EQ(QDir(Trash("files")).count(), 4u);
 
   Click("Button8");
-  EXPECT_EQ(FileBytes(Second), Second.endsWith("a.jpg") ? A : B);
+  EXPECT_EQ(test::ReadFile(Second), Second.endsWith("a.jpg") ? A : B);
   EXPECT_EQ(TForm_main::FileList()[TForm_main::CurIndex()], Second) << "shown again";
   EXPECT_EQ(View()->Bitmap().size(), Second.endsWith("a.jpg") ? QSize(300, 200) : QSize(200, 300))
       << "at its own size again";
   EXPECT_EQ(Status(), QStringLiteral("已恢复原照片：") + Second);
   Click("Button8");
-  EXPECT_EQ(FileBytes(PhotoPath("a.jpg")), A);
-  EXPECT_EQ(FileBytes(PhotoPath("b.jpg")), B);
+  EXPECT_EQ(test::ReadFile(PhotoPath("a.jpg")), A);
+  EXPECT_EQ(test::ReadFile(PhotoPath("b.jpg")), B);
   EXPECT_FALSE(UndoButton()->isEnabled());
   EXPECT_EQ(QDir(Trash("files")).count(), 2u) << "only . and ..";
   EXPECT_EQ(QDir(Trash("info")).count(), 2u);
@@ -272,8 +268,8 @@ TEST_F(Undo, TakesSavesBackNewestFirst) {
 TEST_F(Undo, SaveAsOverAnotherFileKeepsItAndCtrlZTakesItBack) {
   WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
   WriteJpeg(Other.filePath("old.jpg"), Pattern(50, 50));
-  const QByteArray Old = FileBytes(Other.filePath("old.jpg"));
-  const QByteArray Photo = FileBytes(PhotoPath("p.jpg"));
+  const QByteArray Old = test::ReadFile(Other.filePath("old.jpg"));
+  const QByteArray Photo = test::ReadFile(PhotoPath("p.jpg"));
   Start(Photos.path());
   SaveName = Other.filePath("old.jpg");
   Click("Button3");
@@ -289,9 +285,10 @@ TEST_F(Undo, SaveAsOverAnotherFileKeepsItAndCtrlZTakesItBack) {
   QTest::keySequence(Edit("Edit1"), QKeySequence::Undo);
   QTest::keySequence(Form.get(), QKeySequence::Undo);
   // A button's shortcut clicks it a moment later, the way a click looks.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return FileBytes(Other.filePath("old.jpg")) == Old; }, 5000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return test::ReadFile(Other.filePath("old.jpg")) == Old; }, 5000));
   EXPECT_TRUE(QFile::exists(Other.filePath("new.jpg"))) << "a new file had nothing to restore";
-  EXPECT_EQ(FileBytes(PhotoPath("p.jpg")), Photo);
+  EXPECT_EQ(test::ReadFile(PhotoPath("p.jpg")), Photo);
   EXPECT_EQ(TForm_main::FileList()[TForm_main::CurIndex()], PhotoPath("p.jpg"));
 }
 
@@ -312,13 +309,13 @@ TEST_F(Undo, ARefusedUndoSaysWhyAndChangesNothing) {
   Start(Photos.path());
   Click("Button2");
   WriteJpeg(PhotoPath("p.jpg"), Pattern(30, 30));
-  const QByteArray Changed = FileBytes(PhotoPath("p.jpg"));
+  const QByteArray Changed = test::ReadFile(PhotoPath("p.jpg"));
   Boxes.clear();
   Click("Button8");
   EXPECT_EQ(
       ErrorTexts(),
       QStringList{QStringLiteral("不能撤销：%1 在保存之后又被改动过").arg(PhotoPath("p.jpg"))});
-  EXPECT_EQ(FileBytes(PhotoPath("p.jpg")), Changed);
+  EXPECT_EQ(test::ReadFile(PhotoPath("p.jpg")), Changed);
   EXPECT_FALSE(UndoButton()->isEnabled());
 }
 
