@@ -49,24 +49,19 @@
 namespace quadrel {
 namespace {
 
-// The working state is the program's, shared by the main window and the camera window.
-QStringList FileList_;
-int CurIndex_ = -1;
-int LoadedIndex_ = -2;
-int PhotoWidth_ = 1;
-int PhotoHeight_ = 1;
-std::unique_ptr<Tkelselectbmp> Selector_;
+// The working state of the main window open now, for the static accessors; there is one such
+// window per program.
+const TWorkingState *OpenState = nullptr;
+
+const TWorkingState &StateOfOpenWindow() {
+  static const TWorkingState None;
+  return OpenState != nullptr ? *OpenState : None;
+}
 
 // Larger pictures than this are refused before anything is allocated.
 constexpr int MaxSide = 16384;
 // A header may claim 65500 x 65500 pixels in 161 bytes; a view that size would take gigabytes.
 constexpr long long MaxViewPixels = 100'000'000;
-
-void AddFoundFile(const QString &FileName, int Flag, bool &) {
-  if (Flag == 0) {
-    FileList_.append(FileName);
-  }
-}
 
 int OutputSide(const QLineEdit *Edit) {
   const int Side = StrToInt(Edit->text());
@@ -153,9 +148,14 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
                        const QString &StartPath)
     : QWidget(Parent), FDialogs(std::move(Dialogs)), FStartPath(StartPath),
       FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder),
+      FState([this] {
+        FCache.DropAll();
+        FPlacer.Cancel();
+      }),
       FPlacer(this, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
         RunHandler([&] { PlacementDone(Request, Result); });
       }) {
+  OpenState = &FState;
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
   }
@@ -177,25 +177,28 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
 TForm_main::~TForm_main() {
   FCache.SetFinishedNotice(nullptr);
   FormClose();
+  if (OpenState == &FState) {
+    OpenState = nullptr;
+  }
 }
 
 const QStringList &TForm_main::FileList() {
-  return FileList_;
+  return StateOfOpenWindow().FileList();
 }
 int TForm_main::CurIndex() {
-  return CurIndex_;
+  return StateOfOpenWindow().CurIndex();
 }
 int TForm_main::LoadedIndex() {
-  return LoadedIndex_;
+  return StateOfOpenWindow().LoadedIndex();
 }
 int TForm_main::PhotoWidth() {
-  return PhotoWidth_;
+  return StateOfOpenWindow().PhotoWidth();
 }
 int TForm_main::PhotoHeight() {
-  return PhotoHeight_;
+  return StateOfOpenWindow().PhotoHeight();
 }
 const Tkelselectbmp &TForm_main::Selector() {
-  return *Selector_;
+  return StateOfOpenWindow().Selector();
 }
 
 void TForm_main::BuildControls() {
@@ -435,7 +438,7 @@ bool TForm_main::Image1Key(const QKeyEvent &Event) {
 void TForm_main::MoveFrameBy(int Dx, int Dy) {
   // The same steps as a mouse drag over that distance, from the frame's middle.
   TSelectFrame F{};
-  Selector_->GetFrame(F);
+  FState.Selector().GetFrame(F);
   const int X = static_cast<int>((static_cast<long long>(F.Left) + F.Points[4].x) / 2);
   const int Y = static_cast<int>((static_cast<long long>(F.Top) + F.Points[4].y) / 2);
   Image1MouseDown(ssLeft, X, Y);
@@ -443,14 +446,8 @@ void TForm_main::MoveFrameBy(int Dx, int Dy) {
 }
 
 void TForm_main::FormCreate() {
-  LoadedIndex_ = -2;
-  FileList_.clear();
-  CurIndex_ = -1;
-  Selector_ = std::make_unique<Tkelselectbmp>(false, false);
-  Image1->SetFrameDrawer(Selector_.get());
-  Selector_->SetFrameRect(0, 0, StrToInt(Edit2->text()), StrToInt(Edit3->text()));
-  PhotoWidth_ = 1;
-  PhotoHeight_ = 1;
+  Image1->SetFrameDrawer(&FState.Selector());
+  FState.Selector().SetFrameRect(0, 0, StrToInt(Edit2->text()), StrToInt(Edit3->text()));
   if (!FStartPath.isEmpty()) {
     OpenPath(FStartPath);
     return;
@@ -465,8 +462,6 @@ void TForm_main::OpenPath(const QString &Path) {
     throw CannotOpenFile(Path);
   }
   Edit1->setText(Info.isDir() ? Info.absoluteFilePath() : Info.absolutePath());
-  FileList_.clear();
-  LoadedIndex_ = -2;
   ScanFolder(Info.isDir() ? QString() : Info.absoluteFilePath());
   PlaceIfAutomatic();
 }
@@ -487,7 +482,10 @@ void TForm_main::dropEvent(QDropEvent *Event) {
 
 void TForm_main::ScanFolder(const QString &Wanted) {
   StatusBar1->clearMessage();
-  FindFiles(Edit1->text(), QStringLiteral("*.jpg"), AddFoundFile);
+  QStringList Found;
+  FindFiles(Edit1->text(), QStringLiteral("*.jpg"),
+            [&Found](const QString &FileName, int, bool &) { Found.append(FileName); });
+  FState.NewList(std::move(Found));
   const int Unnamed = CountNonUtf8Names(Edit1->text(), QStringLiteral("*.jpg"));
   // Shown even when the first photo fails, so the notice is set on the way out.
   const auto Notice = qScopeGuard([this, Unnamed] {
@@ -497,30 +495,26 @@ void TForm_main::ScanFolder(const QString &Wanted) {
                      .arg(Unnamed));
     }
   });
-  if (FileList_.isEmpty()) {
-    CurIndex_ = -1;
+  if (FState.IsEmpty()) {
     ShowStatus(QStringLiteral("这个文件夹里没有 .jpg 照片：点“...”（Ctrl+O）选择照片所在的文件夹，"
                               "或把文件夹拖到窗口上"));
     return;
   }
   FCache.DropAll();
-  CurIndex_ = 0;
   if (!Wanted.isEmpty()) {
-    const QFileInfo Photo(Wanted);
-    const auto Found = std::find_if(FileList_.cbegin(), FileList_.cend(),
-                                    [&](const QString &Name) { return QFileInfo(Name) == Photo; });
-    if (Found == FileList_.cend()) {
+    const int Index = FState.IndexOf(Wanted);
+    if (Index < 0) {
       ShowPhoto(0);
       throw CannotOpenFile(Wanted);
     }
-    CurIndex_ = static_cast<int>(Found - FileList_.cbegin());
+    FState.SetCurIndex(Index);
   }
-  ShowPhoto(CurIndex_);
+  ShowPhoto(FState.CurIndex());
   PrefetchNeighbours();
 }
 
 void TForm_main::FormClose() {
-  FileList_.clear();
+  FState.Closed();
   Image1->SetFrameDrawer(nullptr);
 }
 
@@ -534,22 +528,21 @@ QString TForm_main::PhotoFolder() const {
 }
 
 int TForm_main::AppendPhoto(const QString &FileName) {
-  FileList_.append(FileName);
-  return static_cast<int>(FileList_.size()) - 1;
+  return FState.Append(FileName);
 }
 
 void TForm_main::SetCurIndex(int Index) {
-  CurIndex_ = Index;
+  FState.SetCurIndex(Index);
 }
 
 void TForm_main::ShowPhoto(int Index) {
   TSelectFrame F{};
-  Selector_->GetFrame(F);
+  FState.Selector().GetFrame(F);
   ShowPhotoFrame(Index, F, true);
 }
 
 void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
-  FViewBehind = false;
+  FState.ViewBehind = false;
   if (Index < 0) {
     return;
   }
@@ -557,22 +550,19 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
 }
 
 TForm_main::TViewPlan TForm_main::PlanView(int Index) {
-  if (Index >= FileList_.size()) {
+  if (Index >= FState.FileList().size()) {
     throw ListIndexOutOfBounds(Index);
   }
-  const QString &FileName = FileList_[Index];
-  int W = PhotoWidth_;
-  int H = PhotoHeight_;
-  if (LoadedIndex_ != CurIndex_) {
+  const QString &FileName = FState.FileList()[Index];
+  int W = FState.PhotoWidth();
+  int H = FState.PhotoHeight();
+  if (!FState.CurrentLoaded()) {
     // Notices are about the photo shown, so a new photo starts without one.
     StatusBar1->clearMessage();
     TJPEGImage Jpeg;
-    try {
-      Jpeg.LoadFromFile(FileName);
-    } catch (...) {
-      Image1->Blank();
-      throw;
-    }
+    auto BlankOnFailure = qScopeGuard([this] { Image1->Blank(); });
+    Jpeg.LoadFromFile(FileName);
+    BlankOnFailure.dismiss();
     W = Jpeg.Width();
     H = Jpeg.Height();
     FOrientation = Jpeg.Orientation() > 1 ? Jpeg.Orientation() : 0;
@@ -586,9 +576,7 @@ TForm_main::TViewPlan TForm_main::PlanView(int Index) {
                                 "勾选“按拍摄方向显示”可转正")
                      .arg(TurnDescription(FOrientation)));
     }
-    PhotoWidth_ = W;
-    PhotoHeight_ = H;
-    LoadedIndex_ = CurIndex_;
+    FState.Loaded(W, H);
   }
   const int VW = ZoomedSide(W, TrackBar1->value());
   const int VH = ZoomedSide(H, TrackBar1->value());
@@ -643,45 +631,38 @@ void TForm_main::Button1Click() {
     return;
   }
   Edit1->setText(Dir);
-  FileList_.clear();
-  LoadedIndex_ = -2;
   ScanFolder();
   PlaceIfAutomatic();
 }
 
 void TForm_main::Button4Click() {
-  if (FileList_.isEmpty()) {
+  if (FState.IsEmpty()) {
     return;
-  }
-  if (--CurIndex_ < 0) {
-    CurIndex_ = static_cast<int>(FileList_.size()) - 1;
   }
   StepTo(-1);
 }
 
 void TForm_main::Button5Click() {
-  if (FileList_.isEmpty()) {
+  if (FState.IsEmpty()) {
     return;
-  }
-  if (++CurIndex_ >= FileList_.size()) {
-    CurIndex_ = 0;
   }
   StepTo(1);
 }
 
 void TForm_main::StepTo(int Step) {
   FStep = Step;
+  FState.Step(Step);
   // The photo's header and the working state follow every step at once. A view that is not
   // drawn ahead is drawn on the next turn of the event loop, so a held key never queues one
   // decode per step: the steps that came meanwhile are taken first and the last one is drawn.
   // A photo that fails here was reported and leaves the view as it is, so nothing is pending.
-  FViewBehind = false;
-  const TViewPlan Plan = PlanView(CurIndex_);
+  FState.ViewBehind = false;
+  const TViewPlan Plan = PlanView(FState.CurIndex());
   const bool Later = Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH);
   if (Later) {
     QueueView();
   } else {
-    ShowPhoto(CurIndex_);
+    ShowPhoto(FState.CurIndex());
   }
   // A worker draws the photo that waits, first, so the window is free for the next key.
   PrefetchNeighbours(Later);
@@ -690,12 +671,12 @@ void TForm_main::StepTo(int Step) {
 
 void TForm_main::Button6Click() {
   // The camera window frees itself when it closes, so it is not touched after exec().
-  const int Before = CurIndex_;
-  const qsizetype Listed = FileList_.size();
+  const int Before = FState.CurIndex();
+  const qsizetype Listed = FState.FileList().size();
   auto *Form1 = new TForm1(this, *this);
   Form1->FVideo->Open();
   Form1->exec();
-  if (FileList_.size() > Listed && CurIndex_ != Before) {
+  if (FState.FileList().size() > Listed && FState.CurIndex() != Before) {
     PlaceIfAutomatic();
   }
 }
@@ -724,8 +705,8 @@ void TForm_main::CheckBox2Click() {
   FTurnedViews = CheckBox2->isChecked();
   FCache.DropAll();
   // The size read with the header changes with the turn.
-  LoadedIndex_ = -2;
-  ShowPhoto(CurIndex_);
+  FState.Reload();
+  ShowPhoto(FState.CurIndex());
   PrefetchNeighbours();
 }
 
@@ -746,41 +727,39 @@ void TForm_main::Button9Click() {
     return;
   }
   // 逐张检查: the photos the batch left for a person, stepped through as a folder is.
-  FileList_ = Dialog.FlaggedPhotos();
-  LoadedIndex_ = -2;
-  CurIndex_ = FileList_.isEmpty() ? -1 : 0;
+  FState.NewList(Dialog.FlaggedPhotos());
   FCache.DropAll();
-  if (CurIndex_ >= 0) {
-    ShowPhoto(CurIndex_);
+  if (FState.HasCurrent()) {
+    ShowPhoto(FState.CurIndex());
     PrefetchNeighbours();
     ShowStatus(QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存")
-                   .arg(FileList_.size()));
+                   .arg(FState.FileList().size()));
   }
 }
 
 void TForm_main::PrefetchNeighbours(bool WithShown) {
-  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
+  if (!FState.HasCurrent()) {
     return;
   }
   // From the photo's size, since the view may not have caught up with the last step yet.
   const QSize View = ZoomedView();
   const TNeighbourQuery Query{
-      CurIndex_,    FStep,        FCache.LookAhead(), TrackBar1->value(), CheckBox2->isChecked(),
-      View.width(), View.height()};
-  QStringList Files = NeighboursToDraw(FileList_, Query);
+      FState.CurIndex(),      FStep,        FCache.LookAhead(), TrackBar1->value(),
+      CheckBox2->isChecked(), View.width(), View.height()};
+  QStringList Files = NeighboursToDraw(FState.FileList(), Query);
   if (WithShown) {
-    Files.prepend(FileList_[CurIndex_]);
+    Files.prepend(FState.FileList()[FState.CurIndex()]);
   }
   FCache.Prefetch(Files, View.width(), View.height());
 }
 
 void TForm_main::Button7Click() {
-  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
+  if (!FState.HasCurrent()) {
     ShowStatus(QStringLiteral("没有照片，不能自动定位"));
     return;
   }
-  FPlacer.Request({FileList_[CurIndex_], CurIndex_, OutputSide(Edit2), OutputSide(Edit3),
-                   CurrentPreset().Rule, CheckBox2->isChecked()});
+  FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), OutputSide(Edit2),
+                   OutputSide(Edit3), CurrentPreset().Rule, CheckBox2->isChecked()});
   ShowStatus(QStringLiteral("正在自动定位……"));
 }
 
@@ -792,15 +771,17 @@ void TForm_main::PlaceIfAutomatic() {
 
 void TForm_main::PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result) {
   // The user may have moved on to another photo or size while this ran.
-  if (CurIndex_ != Request.Index || CurIndex_ >= FileList_.size() ||
-      FileList_[CurIndex_] != Request.FileName || StrToInt(Edit2->text()) != Request.OutWidth ||
-      StrToInt(Edit3->text()) != Request.OutHeight || CheckBox2->isChecked() != Request.AsShown) {
+  if (FState.CurIndex() != Request.Index || FState.CurIndex() >= FState.FileList().size() ||
+      FState.FileList()[FState.CurIndex()] != Request.FileName ||
+      StrToInt(Edit2->text()) != Request.OutWidth || StrToInt(Edit3->text()) != Request.OutHeight ||
+      CheckBox2->isChecked() != Request.AsShown) {
     return;
   }
   if (Result.Placed) {
     TrackBar1->setValue(Result.Zoom);
-    Selector_->SetFrameRect(Result.FrameTop, Result.FrameLeft, Request.OutWidth, Request.OutHeight);
-    ShowPhoto(CurIndex_);
+    FState.Selector().SetFrameRect(Result.FrameTop, Result.FrameLeft, Request.OutWidth,
+                                   Request.OutHeight);
+    ShowPhoto(FState.CurIndex());
   }
   ShowStatus(StatusText(Result));
 }
@@ -813,41 +794,41 @@ void TForm_main::TrackBar1Change() {
   }
   // Both zoom controls show every position at once, but the view draws only the latest: a drag
   // or a held key would otherwise queue one whole render per position.
-  FZoomChanged = true;
+  FState.ZoomChanged = true;
   QueueView();
   // Meanwhile the scroll range and the view's size follow the thumb, with the pixels in hand.
   // A zoom the render refuses ends the preview there.
-  if (LoadedIndex_ == CurIndex_ && CurIndex_ >= 0) {
+  if (FState.CurrentLoaded() && FState.CurIndex() >= 0) {
     const QSize View = ZoomedView();
     Image1->ShowPreview(View.width(), View.height());
   }
 }
 
 QSize TForm_main::ZoomedView() const {
-  return {ZoomedSide(PhotoWidth_, TrackBar1->value()),
-          ZoomedSide(PhotoHeight_, TrackBar1->value())};
+  return {ZoomedSide(FState.PhotoWidth(), TrackBar1->value()),
+          ZoomedSide(FState.PhotoHeight(), TrackBar1->value())};
 }
 
 void TForm_main::QueueView() {
   // Whatever needs the view's pixels (a save, the mouse, a placement) renders it itself first.
-  if (!FViewBehind) {
-    FViewBehind = true;
+  if (!FState.ViewBehind) {
+    FState.ViewBehind = true;
     QMetaObject::invokeMethod(
         this, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
   }
 }
 
 void TForm_main::CatchUpView() {
-  if (FViewBehind) {
+  if (FState.ViewBehind) {
     const QSize View = ZoomedView();
-    if (LoadedIndex_ == CurIndex_ &&
-        FCache.DrawingForTake(FileList_[CurIndex_], View.width(), View.height())) {
+    if (FState.CurrentLoaded() &&
+        FCache.DrawingForTake(FState.FileList()[FState.CurIndex()], View.width(), View.height())) {
       return; // the worker's finished notice comes back here
     }
-    ShowPhoto(CurIndex_);
+    ShowPhoto(FState.CurIndex());
   }
   // A step has asked for its neighbours already; asking again would look like another step.
-  if (std::exchange(FZoomChanged, false)) {
+  if (std::exchange(FState.ZoomChanged, false)) {
     const QSize View = ZoomedView();
     FCache.DropOtherSizes(View.width(), View.height());
     PrefetchNeighbours();
@@ -871,12 +852,12 @@ void TForm_main::Edit2Change() {
     ComboBox1->setCurrentIndex(CustomPresetIndex());
   }
   TSelectFrame F{};
-  Selector_->GetFrame(F);
+  FState.Selector().GetFrame(F);
   const int Width = StrToInt(Edit2->text());
   const int Height = StrToInt(Edit3->text());
-  Selector_->SetFrameRect(F.Top, F.Left, Width, Height);
-  Selector_->GetFrame(F);
-  ShowPhotoFrame(CurIndex_, F, true);
+  FState.Selector().SetFrameRect(F.Top, F.Left, Width, Height);
+  FState.Selector().GetFrame(F);
+  ShowPhotoFrame(FState.CurIndex(), F, true);
 }
 
 QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height,
@@ -890,14 +871,14 @@ QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height,
 QImage TForm_main::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
   const int Width = OutputSide(Edit2);
   const int Height = OutputSide(Edit3);
-  Selector_->GetFrame(F);
-  ShowPhotoFrame(CurIndex_, F, false);
+  FState.Selector().GetFrame(F);
+  ShowPhotoFrame(FState.CurIndex(), F, false);
   return CopyCrop(F, Width, Height, AnyPhotoPixel);
 }
 
 void TForm_main::RefuseEmptyCrop(bool AnyPhotoPixel) const {
   // Without a photo shown there is nothing to lose, and the crop is the white it always was.
-  if (!AnyPhotoPixel && CurIndex_ >= 0 && CurIndex_ < FileList_.size()) {
+  if (!AnyPhotoPixel && FState.HasCurrent()) {
     throw EKelError(QStringLiteral("取景框不在照片上，没有可保存的内容"));
   }
 }
@@ -907,8 +888,9 @@ void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
   FCache.DropFile(FileName);
   FCache.DropFile(Report.FileName);
   // A file that was the current photo now holds the crop: the next render reads its new size.
-  if (CurIndex_ >= 0 && QFileInfo(FileName) == QFileInfo(FileList_[CurIndex_])) {
-    LoadedIndex_ = -2;
+  if (FState.HasCurrent() &&
+      QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
+    FState.Reload();
   }
   if (Report.Replaced) {
     FHistory.Add(Report);
@@ -927,14 +909,11 @@ void TForm_main::Button8Click() {
   const auto Update = qScopeGuard([this] { UpdateUndoButton(); });
   const QString Restored = FHistory.UndoLast();
   FCache.DropFile(Restored);
-  const QFileInfo Photo(Restored);
-  for (int Index = 0; Index < FileList_.size(); ++Index) {
-    if (QFileInfo(FileList_[Index]) == Photo) {
-      CurIndex_ = Index;
-      LoadedIndex_ = -2;
-      ShowPhoto(CurIndex_);
-      break;
-    }
+  const int Index = FState.IndexOf(Restored);
+  if (Index >= 0) {
+    FState.SetCurIndex(Index);
+    FState.Reload();
+    ShowPhoto(Index);
   }
   ShowStatus(QStringLiteral("已恢复原照片：%1").arg(Restored));
 }
@@ -948,10 +927,10 @@ void TForm_main::Button2Click() {
   const int Quality = StrToInt(Edit4->text());
   TJPEGImage Jpeg;
   EncodeCrop(Crop, Quality, CurrentPreset().Dpi, Jpeg);
-  if (CurIndex_ < 0 || CurIndex_ >= FileList_.size()) {
-    throw ListIndexOutOfBounds(CurIndex_);
+  if (!FState.HasCurrent()) {
+    throw ListIndexOutOfBounds(FState.CurIndex());
   }
-  WriteCrop(Jpeg, FileList_[CurIndex_]);
+  WriteCrop(Jpeg, FState.FileList()[FState.CurIndex()]);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -975,23 +954,23 @@ void TForm_main::Button3Click() {
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
-  if (FileList_.isEmpty()) {
+  if (FState.IsEmpty()) {
     return;
   }
   TSelectFrame F{};
-  Selector_->GetFrame(F);
-  const int R = Selector_->FrameMouseDown(X, Y, Shift, F);
+  FState.Selector().GetFrame(F);
+  const int R = FState.Selector().FrameMouseDown(X, Y, Shift, F);
   if (R <= 0 || R == 6 || R == 7) {
-    ShowPhotoFrame(CurIndex_, F, true);
+    ShowPhotoFrame(FState.CurIndex(), F, true);
   }
 }
 
 void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
-  if (FileList_.isEmpty()) {
+  if (FState.IsEmpty()) {
     return;
   }
   TSelectFrame F{};
-  const int R = Selector_->FrameMouseMove(X, Y, Shift, F);
+  const int R = FState.Selector().FrameMouseMove(X, Y, Shift, F);
   switch (R) {
   case 1:
     Image1->setCursor(Qt::CrossCursor);
@@ -1006,7 +985,7 @@ void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
   case 4:
   case 6:
   case 7:
-    ShowPhotoFrame(CurIndex_, F, true);
+    ShowPhotoFrame(FState.CurIndex(), F, true);
     break;
   default:
     if (R <= 0) {

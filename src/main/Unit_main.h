@@ -4,6 +4,7 @@
 #include "NeighbourViews.h"
 #include "SizePresets.h"
 #include "Unit1.h"
+#include "WorkingState.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
 #include "kelViewCache.h"
@@ -49,7 +50,7 @@ public:
                       QWidget *Parent = nullptr, const QString &StartPath = QString());
   ~TForm_main() override;
 
-  // Working state, for the camera window and for tests.
+  // The working state of the window open now, for the camera window and for tests.
   static const QStringList &FileList();
   static int CurIndex();
   static int LoadedIndex();
@@ -58,7 +59,7 @@ public:
   static const Tkelselectbmp &Selector();
   // The view's pixels are not yet those of the current photo and zoom; they follow on the event
   // loop.
-  bool ViewBehind() const { return FViewBehind; }
+  bool ViewBehind() const { return FState.ViewBehind; }
   // For tests: the views drawn ahead.
   const TViewCache &ViewCache() const { return FCache; }
 
@@ -155,6 +156,7 @@ private:
   QString FLastSaveName;
   TTrash FTrash = TTrash::ForUser();
   TSaveHistory FHistory;
+  TWorkingState FState;
   TAutoPlacer FPlacer;
   bool FApplyingPreset = false;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
@@ -165,9 +167,7 @@ private:
                     [this](const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
                       return DrawView(FileName, View, FTurnedViews, Stop);
                     }};
-  int FStep = 1;            // the way the user last stepped
-  bool FViewBehind = false; // the view's pixels are not yet those of the current photo and zoom
-  bool FZoomChanged = false;
+  int FStep = 1; // the way the user last stepped
 
   QFrame *Panel1 = nullptr;
   QLabel *Label1 = nullptr;
