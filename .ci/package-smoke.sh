@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# CI: builds the Debian package from a built release folder, installs it on this machine, starts
-# the installed program on a virtual display, checks that its main window comes up, then removes
-# the package again. Every wait is bounded.
+# CI: builds the Debian package from a built release folder, checks it with lintian, installs it
+# on this machine, starts the installed program on a virtual display, checks that its main window
+# comes up, then removes the package again. Every wait is bounded.
 # Usage: .ci/package-smoke.sh [build-folder]
 set -euo pipefail
 self=$(realpath "$0")
@@ -40,6 +40,8 @@ if dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -E '^ *[^ ]+-dev( |$)'; then
   echo "FAIL: the package depends on development packages"
   exit 1
 fi
+# Debian policy: no lintian error or warning (the info-level tags are explained in the README).
+timeout 300 lintian --fail-on error,warning "$deb" 2> >(grep -v 'root privileges' >&2)
 
 # The package leaves this machine whatever happens below.
 trap 'timeout 300 apt-get remove -y -q quadrel >/dev/null || true' EXIT

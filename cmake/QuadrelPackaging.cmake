@@ -17,16 +17,48 @@ foreach(Size 16 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${Size}x${Size}/apps)
 endforeach()
 
+# What Debian policy asks of every package: the licence in machine-readable form, a changelog and
+# a manual page, all under the package's own name.
+set(QUADREL_PACKAGE_MAINTAINER "Quadrel developers <quadrel-devel@lanshi.invalid>"
+    CACHE STRING "Maintainer field of the Debian package and its changelog")
+set(QUADREL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/quadrel)
+install(FILES ${PROJECT_SOURCE_DIR}/data/debian/copyright DESTINATION ${QUADREL_DOC_DIR})
+configure_file(${PROJECT_SOURCE_DIR}/data/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9nf -k ${PROJECT_BINARY_DIR}/changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog
+  VERBATIM)
+find_program(QUADREL_HELP2MAN help2man)
+set(QUADREL_PACKAGED_DOCS ${PROJECT_BINARY_DIR}/changelog.gz)
+if(QUADREL_HELP2MAN)
+  # The manual page is the program's own --help, so the two cannot drift apart.
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/Quadrel.1.gz
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${QUADREL_HELP2MAN} --no-info
+            --no-discard-stderr --locale=C.UTF-8 "--name=crop photos to ID-photo size and save them as JPEG" --section=1
+            --output=${PROJECT_BINARY_DIR}/Quadrel.1 $<TARGET_FILE:Quadrel>
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/Quadrel.1
+    DEPENDS Quadrel
+    VERBATIM)
+  list(APPEND QUADREL_PACKAGED_DOCS ${PROJECT_BINARY_DIR}/Quadrel.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/Quadrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "help2man not found: no manual page")
+endif()
+add_custom_target(quadrel_docs ALL DEPENDS ${QUADREL_PACKAGED_DOCS})
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${QUADREL_DOC_DIR})
+
 set(CPACK_PACKAGE_NAME quadrel)
 set(CPACK_PACKAGE_VENDOR Lanshi)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ID photo tool: crop photos to a fixed size and save as JPEG")
+# Debian wants the long description's lines within 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Quadrel (岚石证件照片处理工具) prepares identification photos: step through a folder of
-JPEG photos, zoom each under a crop frame of a fixed pixel size, drag the frame onto the face
-and save exactly those pixels as a JPEG, over the photo or under a new name. A second window
-takes a new photo from a webcam. Every save is atomic.")
-set(QUADREL_PACKAGE_MAINTAINER "Quadrel maintainers <quadrel@lanshi.invalid>"
-    CACHE STRING "Maintainer field of the Debian package")
+    "Quadrel (岚石证件照片处理工具) prepares identification photos: step
+through a folder of JPEG photos, zoom each under a crop frame of a fixed
+pixel size, drag the frame onto the face and save exactly those pixels as
+a JPEG, over the photo or under a new name. A second window takes a new
+photo from a webcam. Every save is atomic.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUADREL_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libdlib-dev libdlib-data
   fonts-noto-cjk xvfb xauth
-  librsvg2-bin desktop-file-utils appstream xdotool
+  librsvg2-bin desktop-file-utils appstream xdotool help2man lintian
 )
 
 as_root=()
