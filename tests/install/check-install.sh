@@ -25,7 +25,8 @@ fail() {
 desktop=share/applications/$id.desktop
 metainfo=share/metainfo/$id.metainfo.xml
 expected=(bin/Quadrel "$desktop" "$metainfo" "share/icons/hicolor/scalable/apps/$id.svg"
-  share/quadrel/about/index.html)
+  share/quadrel/about/index.html share/doc/quadrel/copyright share/doc/quadrel/changelog.gz
+  share/man/man1/Quadrel.1.gz)
 for size in "${sizes[@]}"; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
@@ -41,6 +42,17 @@ if ! diff_out=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
   echo "$diff_out"
 fi
 [ -x "$prefix/bin/Quadrel" ] || fail "bin/Quadrel is not executable"
+
+# The manual page is made from --help, so it lists the batch options.
+man=share/man/man1/Quadrel.1.gz
+if [ -f "$prefix/$man" ] && ! zcat "$prefix/$man" | grep -q -- '\\-\\-batch'; then
+  fail "$man does not describe --batch"
+fi
+newest=$(zcat "$prefix/share/doc/quadrel/changelog.gz" 2>/dev/null | head -n 1)
+case "$newest" in
+  "quadrel ($version)"*) ;;
+  *) fail "the changelog's newest entry is not version $version: $newest" ;;
+esac
 
 # The PNG header's width and height, as decimal numbers.
 png_size() {
