@@ -67,9 +67,10 @@ QSize PhotoSizeOf(const QString &FileName, bool AsShown) {
 void WriteOver(const TShared &Shared, const QImage &Crop, const QString &Photo) {
   // Copied, not linked: a link would make the photo look hard-linked and be written in place,
   // through the very file the trash keeps.
-  const std::optional<TTrashEntry> Kept = Shared.Trash.Keep(Photo, TTrash::TKeep::Copy);
+  QString WhyNot;
+  const std::optional<TTrashEntry> Kept = Shared.Trash.Keep(Photo, TTrash::TKeep::Copy, &WhyNot);
   if (!Kept) {
-    throw EKelError(QStringLiteral("没有可用的回收站，不能保留原照片，所以没有覆盖"));
+    throw EKelError(QStringLiteral("%1，不能保留原照片，所以没有覆盖").arg(WhyNot));
   }
   try {
     SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Photo, nullptr);

@@ -896,7 +896,7 @@ void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
     FHistory.Add(Report);
     UpdateUndoButton();
     ShowStatus(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
-                               : QStringLiteral("没有可用的回收站，原照片没有保留"));
+                               : Report.NotKept + QStringLiteral("，原照片没有保留"));
   }
 }
 

@@ -1,7 +1,9 @@
 #include "kelFileIo.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,8 +48,10 @@ std::optional<QByteArray> ReadAll(int Fd) {
   }
 }
 
-std::optional<QByteArray> ReadFile(const QString &Path) {
-  const int Fd = open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::optional<QByteArray> ReadFile(const QString &Path, TLinks Links) {
+  const int Fd =
+      open(QFile::encodeName(Path).constData(),
+           O_RDONLY | O_NONBLOCK | O_CLOEXEC | (Links == TLinks::Refuse ? O_NOFOLLOW : 0));
   if (Fd < 0) {
     return std::nullopt;
   }
@@ -88,6 +92,27 @@ void SyncFolder(const QString &Folder) {
   if (Fd >= 0) {
     fsync(Fd);
     close(Fd);
+  }
+}
+
+QByteArray ContentHash(const QByteArray &Data) {
+  return QCryptographicHash::hash(Data, QCryptographicHash::Sha256);
+}
+
+QString ReasonOf(int Errno) {
+  switch (Errno) {
+  case ENAMETOOLONG:
+    return QStringLiteral("文件名对这个文件系统太长");
+  case ENOSPC:
+  case EDQUOT:
+    return QStringLiteral("磁盘已满");
+  case EACCES:
+  case EPERM:
+    return QStringLiteral("没有写入权限");
+  case EROFS:
+    return QStringLiteral("文件系统是只读的");
+  default:
+    return QString::fromLocal8Bit(std::strerror(Errno));
   }
 }
 

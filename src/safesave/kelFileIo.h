@@ -12,11 +12,17 @@ namespace quadrel {
 bool WriteAll(int Fd, const QByteArray &Data);
 // The whole file behind Fd from its start; empty optional on a read error.
 std::optional<QByteArray> ReadAll(int Fd);
-std::optional<QByteArray> ReadFile(const QString &Path);
+// A regular file's bytes; with TLinks::Refuse a symlink at Path is not followed but fails.
+enum class TLinks { Follow, Refuse };
+std::optional<QByteArray> ReadFile(const QString &Path, TLinks Links = TLinks::Follow);
 // A new file To (which must not exist) with From's bytes, synced; nothing left on failure.
 bool CopyFile(const QString &From, const QString &To);
 // Replaces the content of the existing file behind Fd with Data, keeping its inode.
 bool OverwriteInPlace(int Fd, const QByteArray &Data);
 void SyncFolder(const QString &Folder);
+// SHA-256, to tell later whether a file still holds the bytes it was given.
+QByteArray ContentHash(const QByteArray &Data);
+// A short reason for a failed file step, from its errno, for "…，原照片没有保留" and the like.
+QString ReasonOf(int Errno);
 
 } // namespace quadrel

@@ -3,7 +3,6 @@
 #include "kelFileIo.h"
 #include "kelerror.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -91,7 +90,7 @@ enum class TRenameResult { Done, Failed, OwnerNotKept };
 
 TRenameResult ReplaceByRename(const QByteArray &Target, const QString &Folder,
                               const QByteArray &Data, const struct stat *Existing,
-                              const std::function<bool()> &KeepOriginal) {
+                              const std::function<bool()> &KeepOriginal, struct stat &Made) {
   QByteArray TempPath;
   TFd Temp(CreateTemporary(Folder, TempPath));
   if (Temp.Get() < 0) {
@@ -109,7 +108,7 @@ TRenameResult ReplaceByRename(const QByteArray &Target, const QString &Folder,
   if (Written && Existing != nullptr) {
     Written = fchmod(Temp.Get(), Existing->st_mode & 07777) == 0;
   }
-  Written = Written && fsync(Temp.Get()) == 0;
+  Written = Written && fsync(Temp.Get()) == 0 && fstat(Temp.Get(), &Made) == 0;
   // Closed only after the rename, so a sweep never takes a temporary that is still wanted.
   if (!Written || !KeepOriginal()) {
     return Fail(TRenameResult::Failed);
@@ -127,10 +126,6 @@ TRenameResult ReplaceByRename(const QByteArray &Target, const QString &Folder,
 bool IsOwnTemporaryName(const QString &Name) {
   static const QRegularExpression Pattern(QStringLiteral("^\\.quadrel-[0-9a-f]{8}\\.tmp$"));
   return Pattern.match(Name).hasMatch();
-}
-
-QByteArray ContentHash(const QByteArray &Data) {
-  return QCryptographicHash::hash(Data, QCryptographicHash::Sha256);
 }
 
 TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
@@ -157,8 +152,14 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
 
   const auto Keep = [&](TTrash::TKeep How) {
     if (Report.Replaced && KeepOriginalIn != nullptr) {
-      Report.Original = KeepOriginalIn->Keep(Report.FileName, How);
+      Report.NotKept.clear();
+      Report.Original = KeepOriginalIn->Keep(Report.FileName, How, &Report.NotKept);
     }
+  };
+  const auto Wrote = [&](const struct stat &File) {
+    Report.WrittenDevice = File.st_dev;
+    Report.WrittenInode = File.st_ino;
+    return Report;
   };
   const auto Unkeep = [&] {
     if (Report.Original) {
@@ -167,13 +168,16 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
     }
   };
   if (!Report.Replaced || Existing.st_nlink == 1) {
-    const TRenameResult Result =
-        ReplaceByRename(Target, Folder, Data, Report.Replaced ? &Existing : nullptr, [&] {
+    struct stat Made;
+    const TRenameResult Result = ReplaceByRename(
+        Target, Folder, Data, Report.Replaced ? &Existing : nullptr,
+        [&] {
           Keep(TTrash::TKeep::Link);
           return true;
-        });
+        },
+        Made);
     if (Result == TRenameResult::Done) {
-      return Report;
+      return Wrote(Made);
     }
     Unkeep();
     if (Result == TRenameResult::Failed) {
@@ -199,7 +203,7 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
     Unkeep();
     throw CannotCreateFile(FileName);
   }
-  return Report;
+  return Wrote(Opened);
 }
 
 } // namespace quadrel

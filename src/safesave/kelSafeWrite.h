@@ -18,7 +18,10 @@ struct TReplaceReport {
   bool Replaced = false; // a file was there before
   bool InPlace = false;
   std::optional<TTrashEntry> Original; // empty: nothing replaced, or no trash to keep it in
-  QByteArray WrittenHash;              // of the new bytes, to tell later whether they changed
+  QString NotKept;         // a file replaced with a trash to keep it in, but not kept: why
+  QByteArray WrittenHash;  // of the new bytes, to tell later whether they changed
+  dev_t WrittenDevice = 0; // the file that holds them
+  ino_t WrittenInode = 0;
 };
 
 // Throws "不能创建文件" naming FileName when the target is not a regular file, may not be
@@ -30,7 +33,5 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
 // so that names near the 255-byte limit can still be saved. Those left by a killed save are
 // removed by the next save in the same folder.
 bool IsOwnTemporaryName(const QString &Name);
-
-QByteArray ContentHash(const QByteArray &Data);
 
 } // namespace quadrel

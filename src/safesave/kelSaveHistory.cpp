@@ -13,47 +13,88 @@
 namespace quadrel {
 namespace {
 
-// A second name for the kept original beside the photo, then a rename over it: the photo's path
-// never holds less than a whole file. Linked, the original gets its own inode, owner and mode
-// back; copied (from another file system), its mode at least.
-bool RestoreByRename(const TTrashEntry &Entry, const QString &Path) {
+enum class TRestore { Done, Failed, NotOurs };
+
+// A new temporary beside the photo holding the kept original: a second name for the trash's
+// very file when it can be linked (its own inode, owner and mode come back), else a copy of the
+// checked bytes with the kept mode.
+TRestore MakeRestoreTemporary(const TTrashEntry &Entry, const TTrash::TCheck &Kept,
+                              const QByteArray &Temp) {
+  if (link(QFile::encodeName(Entry.FilesPath).constData(), Temp.constData()) == 0) {
+    struct stat Linked;
+    // Swapped between the check and the link: what was linked is not the original.
+    if (lstat(Temp.constData(), &Linked) != 0 || !S_ISREG(Linked.st_mode) ||
+        Linked.st_dev != Entry.Device || Linked.st_ino != Entry.Inode) {
+      unlink(Temp.constData());
+      return TRestore::NotOurs;
+    }
+    return TRestore::Done;
+  }
+  if (errno == EEXIST) {
+    return TRestore::Failed;
+  }
+  const int Fd =
+      open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, Kept.Mode);
+  if (Fd < 0) {
+    return TRestore::Failed;
+  }
+  const bool Written = WriteAll(Fd, Kept.Bytes) && fchmod(Fd, Kept.Mode) == 0 && fsync(Fd) == 0;
+  if (close(Fd) != 0 || !Written) {
+    unlink(Temp.constData());
+    return TRestore::Failed;
+  }
+  return TRestore::Done;
+}
+
+// Then a rename over the photo: its path never holds less than a whole file.
+TRestore RestoreByRename(const TTrashEntry &Entry, const TTrash::TCheck &Kept,
+                         const QString &Path) {
   const QString Folder = QFileInfo(Path).absolutePath();
   const QByteArray Target = QFile::encodeName(Path);
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
     const QByteArray Temp = QFile::encodeName(
         Folder + QStringLiteral("/.quadrel-%1.tmp").arg(Attempt + 0xabc00000u, 8, 16));
-    if (link(QFile::encodeName(Entry.FilesPath).constData(), Temp.constData()) != 0) {
-      if (errno == EEXIST) {
-        continue;
-      }
-      struct stat Kept;
-      if (stat(QFile::encodeName(Entry.FilesPath).constData(), &Kept) != 0 ||
-          !CopyFile(Entry.FilesPath, QFile::decodeName(Temp))) {
-        return false;
-      }
-      chmod(Temp.constData(), Kept.st_mode & 07777);
+    if (QFileInfo::exists(QFile::decodeName(Temp))) {
+      continue;
+    }
+    const TRestore Made = MakeRestoreTemporary(Entry, Kept, Temp);
+    if (Made != TRestore::Done) {
+      return Made;
     }
     if (rename(Temp.constData(), Target.constData()) != 0) {
       unlink(Temp.constData());
-      return false;
+      return TRestore::Failed;
     }
     SyncFolder(Folder);
-    return true;
+    return TRestore::Done;
   }
-  return false;
+  return TRestore::Failed;
 }
 
-bool RestoreInPlace(const TTrashEntry &Entry, const QString &Path) {
-  const std::optional<QByteArray> Original = ReadFile(Entry.FilesPath);
-  const int Fd = open(QFile::encodeName(Path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (!Original || Fd < 0) {
-    if (Fd >= 0) {
-      close(Fd);
-    }
-    return false;
+// The photo was written in place, so it is put back in place, into the very file the save wrote
+// and never through a link that took its name since.
+TRestore RestoreInPlace(const TReplaceReport &Save, const QByteArray &Original) {
+  const int Fd = open(QFile::encodeName(Save.FileName).constData(),
+                      O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (Fd < 0) {
+    return errno == ELOOP ? TRestore::NotOurs : TRestore::Failed;
   }
-  const bool Written = OverwriteInPlace(Fd, *Original);
-  return close(Fd) == 0 && Written;
+  struct stat Status;
+  TRestore Result = TRestore::NotOurs;
+  if (fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_dev == Save.WrittenDevice &&
+      Status.st_ino == Save.WrittenInode) {
+    Result = OverwriteInPlace(Fd, Original) ? TRestore::Done : TRestore::Failed;
+  }
+  return close(Fd) == 0 ? Result : TRestore::Failed;
+}
+
+EKelError ChangedSince(const QString &Path) {
+  return EKelError(QStringLiteral("不能撤销：%1 在保存之后又被改动过").arg(Path));
+}
+
+// Left alone: it may be another file's entry, put there by a file manager.
+EKelError OriginalReplaced(const QString &Path) {
+  return EKelError(QStringLiteral("不能撤销：回收站里的原照片已被删除或替换（%1）").arg(Path));
 }
 
 } // namespace
@@ -70,18 +111,31 @@ QString TSaveHistory::UndoLast() {
   }
   const TReplaceReport Save = FSaves.back();
   const QString &Path = Save.FileName;
-  if (!TTrash::Exists(*Save.Original)) {
+  // Whatever is refused now would be refused again: the save is forgotten.
+  const auto Refuse = [this](const EKelError &Reason) {
     FSaves.pop_back();
-    throw EKelError(QStringLiteral("不能撤销：回收站里已没有 %1 的原照片").arg(Path));
+    return Reason;
+  };
+  if (!QFileInfo(QFileInfo(Path).absolutePath()).isDir()) {
+    throw Refuse(EKelError(QStringLiteral("不能撤销：%1 所在的文件夹已被删除").arg(Path)));
   }
-  const std::optional<QByteArray> Now = ReadFile(Path);
+  const TTrash::TCheck Kept = TTrash::Check(*Save.Original);
+  if (Kept.State == TTrash::TState::Gone) {
+    throw Refuse(EKelError(QStringLiteral("不能撤销：回收站里已没有 %1 的原照片").arg(Path)));
+  }
+  if (Kept.State == TTrash::TState::Changed) {
+    throw Refuse(OriginalReplaced(Path));
+  }
+  const std::optional<QByteArray> Now = ReadFile(Path, TLinks::Refuse);
   if (!Now || ContentHash(*Now) != Save.WrittenHash) {
-    FSaves.pop_back();
-    throw EKelError(QStringLiteral("不能撤销：%1 在保存之后又被改动过").arg(Path));
+    throw Refuse(ChangedSince(Path));
   }
-  const bool Restored =
-      Save.InPlace ? RestoreInPlace(*Save.Original, Path) : RestoreByRename(*Save.Original, Path);
-  if (!Restored) {
+  const TRestore Restored =
+      Save.InPlace ? RestoreInPlace(Save, Kept.Bytes) : RestoreByRename(*Save.Original, Kept, Path);
+  if (Restored == TRestore::NotOurs) {
+    throw Refuse(Save.InPlace ? ChangedSince(Path) : OriginalReplaced(Path));
+  }
+  if (Restored == TRestore::Failed) {
     throw CannotCreateFile(Path);
   }
   FSaves.pop_back();

@@ -17,9 +17,10 @@ public:
   bool IsEmpty() const { return FSaves.empty(); }
 
   // Puts the original of the newest save back in its place, atomically (or in place, as it was
-  // written), and takes it out of the trash. Returns the restored path. A save that can no
-  // longer be taken back (its trash entry is gone, the file changed since) is forgotten, and
-  // the reason thrown; nothing on disk changes then.
+  // written), and takes it out of the trash. Returns the restored path. Only the very entry the
+  // save put into the trash is restored, and only over the very file it wrote. A save that can
+  // no longer be taken back (its folder or trash entry is gone, the entry or the file changed
+  // since) is forgotten, and the reason thrown; nothing on disk changes then.
   QString UndoLast();
 
 private:

@@ -38,6 +38,25 @@ inline QStringList Entries(const QString &Folder) {
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Runs the current test again in a child process started by Launcher with its arguments, the
+// test's own program and filter after them, and checks that it passed there.
+inline void RunThisTestThrough(const QString &Launcher, QStringList Arguments,
+                               const QProcessEnvironment &Environment) {
+  const testing::TestInfo *Info = testing::UnitTest::GetInstance()->current_test_info();
+  Arguments << QCoreApplication::applicationFilePath()
+            << QStringLiteral("--gtest_filter=%1.%2")
+                   .arg(QString::fromLatin1(Info->test_suite_name()),
+                        QString::fromLatin1(Info->name()));
+  QProcess Child;
+  Child.setProcessEnvironment(Environment);
+  Child.setProcessChannelMode(QProcess::MergedChannels);
+  Child.start(Launcher, Arguments);
+  ASSERT_TRUE(Child.waitForFinished(60000));
+  const QByteArray Output = Child.readAll();
+  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
+  EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test")) << Output.toStdString();
+}
+
 // Set in the copy of a test that runs as the user nobody; its value is the folder to work in.
 constexpr const char *AsNobodyVariable = "QUADREL_TEST_AS_NOBODY";
 
@@ -50,24 +69,38 @@ inline bool RunningAsNobody() {
 inline void RunAsNobody(const QString &Folder) {
   ASSERT_EQ(geteuid(), 0u) << "needs root to switch users";
   ASSERT_EQ(chmod(QFile::encodeName(Folder).constData(), 0777), 0);
-  const testing::TestInfo *Info = testing::UnitTest::GetInstance()->current_test_info();
-  QProcess Child;
   QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
   Environment.insert(QString::fromLatin1(AsNobodyVariable), Folder);
   Environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
   Environment.remove(QStringLiteral("XDG_DATA_HOME"));
-  Child.setProcessEnvironment(Environment);
-  Child.setProcessChannelMode(QProcess::MergedChannels);
-  Child.start(
-      QStringLiteral("setpriv"),
-      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-       QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-       QStringLiteral("--gtest_filter=%1.%2")
-           .arg(QString::fromLatin1(Info->test_suite_name()), QString::fromLatin1(Info->name()))});
-  ASSERT_TRUE(Child.waitForFinished(60000));
-  const QByteArray Output = Child.readAll();
-  EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
-  EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test")) << Output.toStdString();
+  RunThisTestThrough(QStringLiteral("setpriv"),
+                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                      QStringLiteral("--clear-groups")},
+                     Environment);
+}
+
+// Set in the copy of a test that runs in a mount namespace of its own; its value is the folder
+// on which that copy may mount what it needs.
+constexpr const char *InMountNamespaceVariable = "QUADREL_TEST_IN_MOUNT_NAMESPACE";
+
+inline bool RunningInMountNamespace() {
+  return qEnvironmentVariableIsSet(InMountNamespaceVariable);
+}
+
+inline bool MountNamespacesWork() {
+  return QProcess::execute(QStringLiteral("unshare"),
+                           {QStringLiteral("-m"), QStringLiteral("true")}) == 0;
+}
+
+// Runs the current test again in a child process with a mount namespace of its own, so that it
+// may mount a file system on Folder that nobody else sees and that goes when the child ends.
+inline void RunInMountNamespace(const QString &Folder) {
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert(QString::fromLatin1(InMountNamespaceVariable), Folder);
+  RunThisTestThrough(
+      QStringLiteral("unshare"),
+      {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private")},
+      Environment);
 }
 
 } // namespace quadrel::test
