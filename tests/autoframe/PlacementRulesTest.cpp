@@ -3,8 +3,12 @@
 #include "PortraitFixtures.h"
 #include "SizePresets.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 namespace quadrel {
 namespace {
@@ -209,7 +213,7 @@ TEST(PlaceFrameTest, RollIsTheEyeLinesAngle) {
 
 TEST(SizePresetsTest, PixelsMakeThePrintSizeAtTheirDpi) {
   const auto Presets = SizePresets();
-  ASSERT_EQ(Presets.size(), 6U);
+  ASSERT_EQ(Presets.size(), 7U);
   for (const TSizePreset &Preset : Presets.first(Presets.size() - 1)) {
     SCOPED_TRACE(Preset.Name.toString().toStdString());
     EXPECT_NEAR(Preset.Width * 25.4 / Preset.Dpi, Preset.WidthMm, 0.5);
@@ -221,6 +225,63 @@ TEST(SizePresetsTest, PixelsMakeThePrintSizeAtTheirDpi) {
   EXPECT_EQ(Custom.Height, 200);
   EXPECT_EQ(Custom.Dpi, 0);
   EXPECT_EQ(Custom.Rule, TPlacementRule::Head);
+}
+
+const TSizePreset &PresetNamed(std::u16string_view Name) {
+  for (const TSizePreset &Preset : SizePresets()) {
+    if (Preset.Name == Name) {
+      return Preset;
+    }
+  }
+  throw std::out_of_range("no such preset");
+}
+
+TEST(SizePresetsTest, WhatTheOfficesAskOfTheFile) {
+  struct TCase {
+    std::u16string_view Name;
+    int Width, Height, MaxWidth, MaxHeight, MinKb, MaxKb;
+    std::optional<std::array<int, 3>> Backdrop;
+  };
+  const TCase Cases[] = {
+      {u"居民身份证", 358, 441, 0, 0, 0, 0, std::array{255, 255, 255}},
+      {u"美国签证 2 × 2 in", 600, 600, 1200, 1200, 0, 240, std::array{255, 255, 255}},
+      {u"学信网学历照片", 480, 640, 0, 0, 100, 500, std::array{100, 197, 255}},
+      {u"一寸", 295, 413, 0, 0, 0, 0, std::nullopt},
+      {u"自定义", 160, 200, 0, 0, 0, 0, std::nullopt},
+  };
+  for (const TCase &Case : Cases) {
+    const TSizePreset &Preset = PresetNamed(Case.Name);
+    SCOPED_TRACE(Preset.Name.toString().toStdString());
+    EXPECT_EQ(Preset.Width, Case.Width);
+    EXPECT_EQ(Preset.Height, Case.Height);
+    EXPECT_EQ(Preset.MaxWidth, Case.MaxWidth);
+    EXPECT_EQ(Preset.MaxHeight, Case.MaxHeight);
+    EXPECT_EQ(Preset.MinKb, Case.MinKb);
+    EXPECT_EQ(Preset.MaxKb, Case.MaxKb);
+    ASSERT_EQ(Preset.Background.has_value(), Case.Backdrop.has_value());
+    if (Preset.Background) {
+      EXPECT_EQ(
+          (std::array{Preset.Background->Red, Preset.Background->Green, Preset.Background->Blue}),
+          *Case.Backdrop);
+    }
+  }
+}
+
+TEST(SizePresetsTest, WindowsAndLargestSizesAreConsistent) {
+  for (const TSizePreset &Preset : SizePresets()) {
+    SCOPED_TRACE(Preset.Name.toString().toStdString());
+    if (Preset.MinKb > 0 && Preset.MaxKb > 0) {
+      EXPECT_LT(Preset.MinKb, Preset.MaxKb);
+    }
+    if (Preset.MaxWidth > 0) {
+      EXPECT_GE(Preset.MaxWidth, Preset.Width);
+      EXPECT_EQ(Preset.MaxWidth * Preset.Height, Preset.MaxHeight * Preset.Width)
+          << "the aspect is kept";
+    }
+    if (Preset.Background) {
+      EXPECT_FALSE(Preset.Background->Name.isEmpty());
+    }
+  }
 }
 
 } // namespace
