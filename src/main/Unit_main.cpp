@@ -4,7 +4,6 @@
 #include "CropCut.h"
 #include "CropEngine.h"
 #include "DecimalSpinEdit.h"
-#include "HyperLabel.h"
 #include "NeighbourViews.h"
 #include "PhotoView.h"
 #include "SizePresets.h"
@@ -14,7 +13,6 @@
 #include "kelOrientation.h"
 #include "kelViewSize.h"
 #include "kelerror.h"
-#include "kelfont.h"
 #include "kelimage.h"
 #include "kelstr.h"
 #include "kelwindows.h"
@@ -26,22 +24,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
-#include <QVBoxLayout>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -109,39 +101,6 @@ QString DroppedPath(const QMimeData *Data) {
   return Info.isDir() || Photo ? Path : QString();
 }
 
-QFrame *NewPanel(QWidget *Parent, const char *Name, int Height) {
-  auto *Panel = new QFrame(Parent);
-  Panel->setObjectName(QLatin1String(Name));
-  Panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Panel->setFixedHeight(Height);
-  return Panel;
-}
-
-template <class T>
-T *Place(T *Control, const char *Name, int Left, int Top, int Width, int Height) {
-  Control->setObjectName(QLatin1String(Name));
-  Control->setGeometry(Left, Top, Width, Height);
-  return Control;
-}
-
-QLabel *NewLabel(QWidget *Parent, const char *Name, const QString &Caption, int Left, int Top) {
-  auto *Label = Place(new QLabel(Caption, Parent), Name, Left, Top, 0, 0);
-  Label->adjustSize();
-  return Label;
-}
-
-QPushButton *NewButton(QWidget *Parent, const char *Name, const QString &Caption,
-                       const QString &Hint, int Left, int Top, int Width, int Height) {
-  auto *Button = Place(new QPushButton(Caption, Parent), Name, Left, Top, Width, Height);
-  Button->setToolTip(Hint);
-  return Button;
-}
-
-QLineEdit *NewEdit(QWidget *Parent, const char *Name, const QString &Text, int Left, int Top,
-                   int Width) {
-  return Place(new QLineEdit(Text, Parent), Name, Left, Top, Width, 24);
-}
-
 } // namespace
 
 TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent,
@@ -166,6 +125,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
     FProgramFolder += u'/';
   }
   BuildControls();
+  ConnectHandlers();
   // From a worker's thread: the view may be waiting for the photo it drew.
   FCache.SetFinishedNotice([this] {
     QMetaObject::invokeMethod(
@@ -201,118 +161,7 @@ const Tkelselectbmp &TForm_main::Selector() {
   return StateOfOpenWindow().Selector();
 }
 
-void TForm_main::BuildControls() {
-  setObjectName(QStringLiteral("Form_main"));
-  setWindowTitle(QStringLiteral("岚石证件照片处理工具"));
-  setFont(SongFont(16));
-  setAutoFillBackground(true);
-  setBackgroundRole(QPalette::Button);
-  setAcceptDrops(true);
-  resize(936, 605);
-  if (const QScreen *Screen = QGuiApplication::primaryScreen()) {
-    move(Screen->availableGeometry().center() - rect().center());
-  }
-
-  Panel1 = NewPanel(this, "Panel1", 49);
-  Label1 = NewLabel(Panel1, "Label1", QStringLiteral("照片位置"), 12, 16);
-  Edit1 = NewEdit(Panel1, "Edit1", QString(), 84, 12, 640);
-  Edit1->setReadOnly(true);
-  Button1 = NewButton(Panel1, "Button1", QStringLiteral("..."),
-                      QStringLiteral("选择要处理的文件夹 (Ctrl+O)"), 730, 11, 40, 26);
-  Button6 = NewButton(Panel1, "Button6", QStringLiteral("拍照"),
-                      QStringLiteral("通过摄像头获得照片"), 830, 9, 90, 30);
-
-  ScrollBox1 = new QScrollArea(this);
-  ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-  ScrollBox1->setWidgetResizable(false);
-  ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1 = new TPhotoView;
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setFixedSize(487, 340);
-  ScrollBox1->setWidget(Image1);
-
-  Panel2 = NewPanel(this, "Panel2", 152);
-  Label2 = NewLabel(Panel2, "Label2", QStringLiteral("缩放比例            %"), 16, 12);
-  // The number field covers the run of blanks in the caption, between the words and the "%".
-  const QFontMetrics Metrics(Label2->font());
-  const int BlankStart = Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例")) + 2;
-  const int BlankEnd =
-      Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例            ")) - 2;
-  sDecimalSpinEdit1 = Place(new TDecimalSpinEdit(Panel2), "sDecimalSpinEdit1", BlankStart, 8,
-                            std::max(BlankEnd - BlankStart, 56), 24);
-  sDecimalSpinEdit1->SetValue(100);
-  TrackBar1 = Place(new QSlider(Qt::Horizontal, Panel2), "TrackBar1", 10, 38, 330, 36);
-  TrackBar1->setRange(0, MaxZoom);
-  TrackBar1->setValue(100);
-  TrackBar1->setTickInterval(1);
-  TrackBar1->setTickPosition(QSlider::TicksBelow);
-
-  Label3 = NewLabel(Panel2, "Label3", QStringLiteral("宽"), 370, 12);
-  Edit2 = NewEdit(Panel2, "Edit2", QStringLiteral("160"), 392, 8, 60);
-  Label4 = NewLabel(Panel2, "Label4", QStringLiteral("像素"), 458, 12);
-  Label6 = NewLabel(Panel2, "Label6", QStringLiteral("高"), 370, 46);
-  Edit3 = NewEdit(Panel2, "Edit3", QStringLiteral("200"), 392, 42, 60);
-  Label5 = NewLabel(Panel2, "Label5", QStringLiteral("像素"), 458, 46);
-  Label7 = NewLabel(Panel2, "Label7", QStringLiteral("保存质量"), 530, 12);
-  Edit4 = NewEdit(Panel2, "Edit4", QStringLiteral("100"), 600, 8, 50);
-  Label8 = NewLabel(Panel2, "Label8", QStringLiteral("%"), 656, 12);
-
-  Button4 = NewButton(Panel2, "Button4", QStringLiteral("<"), QStringLiteral("上一张 (PageUp)"),
-                      530, 42, 44, 28);
-  Button5 = NewButton(Panel2, "Button5", QStringLiteral(">"), QStringLiteral("下一张 (PageDown)"),
-                      580, 42, 44, 28);
-  Button2 = NewButton(Panel2, "Button2", QStringLiteral("保存"),
-                      QStringLiteral("保存（覆盖原来文件） (Ctrl+S)"), 700, 42, 90, 28);
-  Button3 = NewButton(Panel2, "Button3", QStringLiteral("另存为"),
-                      QStringLiteral("把图片另存为 (Ctrl+Shift+S)"), 800, 42, 90, 28);
-  Button8 =
-      NewButton(Panel2, "Button8", QStringLiteral("撤销"),
-                QStringLiteral("撤销上一次保存，从回收站取回原照片 (Ctrl+Z)"), 800, 78, 90, 28);
-  Button8->setEnabled(false);
-  Button9 =
-      NewButton(Panel2, "Button9", QStringLiteral("批量处理"),
-                QStringLiteral("把整个文件夹的照片按所选规格自动裁成证件照"), 700, 78, 90, 28);
-
-  Label9 = NewLabel(Panel2, "Label9", QStringLiteral("规格"), 370, 122);
-  ComboBox1 = Place(new QComboBox(Panel2), "ComboBox1", 406, 116, 214, 28);
-  for (const TSizePreset &Preset : SizePresets()) {
-    ComboBox1->addItem(Preset.Name.toString());
-  }
-  ComboBox1->setCurrentIndex(CustomPresetIndex());
-  Button7 =
-      NewButton(Panel2, "Button7", QStringLiteral("自动定位"),
-                QStringLiteral("找到人脸，按所选规格放好缩放比例和取景框 (F)"), 630, 116, 100, 28);
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("自动"), Panel2), "CheckBox1", 740, 118, 70, 24);
-  CheckBox1->setToolTip(QStringLiteral("每换一张照片就自动定位"));
-  CheckBox2 =
-      Place(new QCheckBox(QStringLiteral("按拍摄方向显示"), Panel2), "CheckBox2", 16, 118, 200, 24);
-  CheckBox2->setToolTip(QStringLiteral("手机照片按拍摄时的方向转正后显示、定位和裁剪"));
-
-  HyperLabel1 = Place(new THyperLabel(Panel2), "HyperLabel1", 41, 88, 96, 16);
-  HyperLabel1->setText(QStringLiteral("了解定做软件"));
-  HyperLabel2 = Place(new THyperLabel(Panel2), "HyperLabel2", 417, 87, 144, 16);
-  HyperLabel2->setText(QStringLiteral("下载更多的免费软件"));
-  QFont Hover(font());
-  Hover.setPixelSize(19);
-  Hover.setUnderline(true);
-  for (THyperLabel *Link : {HyperLabel1, HyperLabel2}) {
-    Link->SetURL(AboutPageUrl().toString());
-    Link->SetHoverFont(Hover);
-    // Room for the larger hover font, so the text is not clipped under the mouse.
-    Link->resize(QFontMetrics(Hover).size(0, Link->text()));
-  }
-
-  auto *Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->setSpacing(0);
-  Layout->addWidget(Panel1);
-  Layout->addWidget(ScrollBox1, 1);
-  Layout->addWidget(Panel2);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->setSizeGripEnabled(false);
-  Layout->addWidget(StatusBar1);
-
+void TForm_main::ConnectHandlers() {
   auto Handle = [this](void (TForm_main::*Handler)()) {
     return [this, Handler] { RunHandler([this, Handler] { (this->*Handler)(); }); };
   };

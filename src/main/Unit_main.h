@@ -9,29 +9,18 @@
 #include "kelTrash.h"
 #include "kelViewCache.h"
 #include "kelselectimage1.h"
+#include "ui_Form_main.h"
 
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QScrollArea;
-class QSlider;
-class QStatusBar;
 
 namespace quadrel {
 
-class TDecimalSpinEdit;
 class TJPEGImage;
-class THyperLabel;
-class TPhotoView;
 
 // What the window asks of the user through modal dialogs; tests answer in their place.
 struct TMainDialogs {
@@ -41,7 +30,8 @@ struct TMainDialogs {
   std::function<bool(QString &FileName)> SaveName;
 };
 
-class TForm_main : public QWidget, public TCameraHost {
+// The controls are the form's, by the names the handlers are called after.
+class TForm_main : public QWidget, public TCameraHost, private Ui::Form_main {
   Q_OBJECT
 public:
   // ProgramFolder is where start-up looks for photos; empty means the program's own folder.
@@ -99,7 +89,9 @@ protected:
   void dropEvent(QDropEvent *Event) override;
 
 private:
+  // The form, and what of the layout it cannot hold (MainLayout.cpp).
   void BuildControls();
+  void ConnectHandlers();
   void FormCreate();
   void FormClose();
   // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
@@ -168,41 +160,6 @@ private:
                       return DrawView(FileName, View, FTurnedViews, Stop);
                     }};
   int FStep = 1; // the way the user last stepped
-
-  QFrame *Panel1 = nullptr;
-  QLabel *Label1 = nullptr;
-  QLineEdit *Edit1 = nullptr;
-  QPushButton *Button1 = nullptr;
-  QPushButton *Button6 = nullptr;
-  QScrollArea *ScrollBox1 = nullptr;
-  TPhotoView *Image1 = nullptr;
-  QFrame *Panel2 = nullptr;
-  QLabel *Label2 = nullptr;
-  TDecimalSpinEdit *sDecimalSpinEdit1 = nullptr;
-  QSlider *TrackBar1 = nullptr;
-  QLabel *Label3 = nullptr;
-  QLineEdit *Edit2 = nullptr;
-  QLabel *Label4 = nullptr;
-  QLabel *Label6 = nullptr;
-  QLineEdit *Edit3 = nullptr;
-  QLabel *Label5 = nullptr;
-  QLabel *Label7 = nullptr;
-  QLineEdit *Edit4 = nullptr;
-  QLabel *Label8 = nullptr;
-  QPushButton *Button4 = nullptr;
-  QPushButton *Button5 = nullptr;
-  QPushButton *Button2 = nullptr;
-  QPushButton *Button3 = nullptr;
-  QPushButton *Button8 = nullptr;
-  QPushButton *Button9 = nullptr;
-  QLabel *Label9 = nullptr;
-  QComboBox *ComboBox1 = nullptr;
-  QPushButton *Button7 = nullptr;
-  QCheckBox *CheckBox1 = nullptr;
-  QCheckBox *CheckBox2 = nullptr;
-  THyperLabel *HyperLabel1 = nullptr;
-  THyperLabel *HyperLabel2 = nullptr;
-  QStatusBar *StatusBar1 = nullptr;
 };
 
 } // namespace quadrel
