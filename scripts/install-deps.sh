@@ -11,7 +11,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdlib-dev libdlib-data
+  libdlib-dev libdlib-data libeigen3-dev
   fonts-noto-cjk xvfb xauth
   librsvg2-bin desktop-file-utils appstream xdotool help2man lintian
 )

@@ -17,6 +17,27 @@ constexpr int MaxDetectSide = 640;
 
 constexpr double MaxRollDegrees = 8.0;
 
+std::vector<QPointF> LandmarkPoints(const TLandmarks &Points, const TGrayPicture &Picture) {
+  std::vector<QPointF> Photo;
+  for (const QPointF &P : Points) {
+    Photo.emplace_back(P.x() * Picture.ToPhotoX, P.y() * Picture.ToPhotoY);
+  }
+  return Photo;
+}
+
+// The box reaches from the brows to the chin; the face fills four fifths of it.
+std::vector<QPointF> BoxPoints(const TFaceBox &Box, const TGrayPicture &Picture) {
+  std::vector<QPointF> Photo;
+  const double CX = (Box.Left + Box.Right) / 2.0, CY = (Box.Top + Box.Bottom) / 2.0;
+  const double RX = 0.4 * (Box.Right - Box.Left), RY = 0.4 * (Box.Bottom - Box.Top);
+  for (int K = 0; K < 16; ++K) {
+    const double A = 6.283185307179586 * K / 16;
+    Photo.emplace_back((CX + RX * std::cos(A)) * Picture.ToPhotoX,
+                       (CY + RY * std::sin(A)) * Picture.ToPhotoY);
+  }
+  return Photo;
+}
+
 // EXIF orientations 3 to 8 turn the picture or stand it on its head; 2 only mirrors it.
 bool StoredTurned(int Orientation) {
   return Orientation >= 3;
@@ -56,8 +77,11 @@ TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHe
     }
     if (Found.Landmarks) {
       Result.Face = MeasureLandmarks(*Found.Landmarks, Picture);
+      Result.FacePoints = LandmarkPoints(*Found.Landmarks, Picture);
     } else {
-      Result.Face = MeasureBox(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)], Picture);
+      const TFaceBox &Box = Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)];
+      Result.Face = MeasureBox(Box, Picture);
+      Result.FacePoints = BoxPoints(Box, Picture);
       Result.Flags |= afApproximate;
     }
     if (std::abs(RollDegrees(Result.Face)) > MaxRollDegrees) {

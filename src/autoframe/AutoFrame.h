@@ -8,8 +8,10 @@
 #include "FaceDetector.h"
 #include "PlacementRules.h"
 
+#include <QPointF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace quadrel {
 
@@ -20,6 +22,9 @@ struct TFrameResult {
   int FrameTop = 0;
   TFrameFlags Flags = 0;
   TFaceMeasure Face; // in photo pixels, when a face was found
+  // The face's outline in photo pixels: its 68 landmarks, or without the landmark model an
+  // ellipse within the detector's box.
+  std::vector<QPointF> FacePoints;
   QString Error;
 };
 

@@ -78,6 +78,17 @@ void ExpectFaceOf(const TPortrait &Portrait, const TFaceMeasure &Face, double Sh
   }
 }
 
+// The outline the matte keeps untouched holds the eyes and reaches down to the chin.
+void ExpectOutlineAround(const TFrameResult &Result, std::size_t Points) {
+  ASSERT_EQ(Result.FacePoints.size(), Points);
+  QRectF Box(Result.FacePoints[0], QSizeF());
+  for (const QPointF &P : Result.FacePoints) {
+    Box = Box.united(QRectF(P, QSizeF(0.001, 0.001)));
+  }
+  EXPECT_TRUE(Box.contains(Result.Face.LeftEye) && Box.contains(Result.Face.RightEye));
+  EXPECT_NEAR(Box.bottom(), Result.Face.Chin.y(), 0.15 * Box.height());
+}
+
 TEST_F(AutoFrameTest, EyesAndChinWhereTheyWereMeasuredByHand) {
   const TPortrait Astronaut = test::Astronaut();
   const QImage Flipped = test::ReadPhoto(Astronaut.Path).mirrored(true, false);
@@ -92,6 +103,7 @@ TEST_F(AutoFrameTest, EyesAndChinWhereTheyWereMeasuredByHand) {
     EXPECT_EQ(Result.Flags & FaceTrouble, 0U) << StatusText(Result).toStdString();
     EXPECT_TRUE(Result.Error.isEmpty());
     ExpectFaceOf(Portrait, Result.Face);
+    ExpectOutlineAround(Result, 68);
   }
 }
 
@@ -171,6 +183,7 @@ TEST_F(AutoFrameTest, WithoutTheLandmarkModelTheBoxPlacesTheFaceApproximately) {
       EXPECT_EQ(Result.Flags, afApproximate);
       EXPECT_EQ(StatusText(Result), QStringLiteral("位置为估计值（缺少特征点模型）"));
       ExpectFaceOf(Portrait, Result.Face, 0.25);
+      ExpectOutlineAround(Result, 16);
     }
   }
 }

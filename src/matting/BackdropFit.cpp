@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BackdropFit.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+
+namespace quadrel {
+
+namespace {
+
+// Enough samples for six coefficients per channel to settle, few enough to take milliseconds.
+constexpr double WantedSamples = 60000.0;
+constexpr int Rounds = 4;
+// A sample is dropped from the next round beyond this many median deviations, and never below
+// a few levels, so that a clean backdrop keeps its noisy pixels.
+constexpr double KeepMedians = 3.0;
+constexpr double KeepFloor = 6.0;
+// For three channels of Gaussian noise sigma, the median distance is 1.538 sigma (the chi
+// distribution with three degrees of freedom).
+constexpr double MedianToSigma = 1.0 / 1.538;
+// An outlier strays more than this many sigmas, and at least this many levels.
+constexpr double OutlierSigmas = 6.0;
+constexpr double OutlierFloor = 20.0;
+
+// Thresholds calibrated on the generated backdrops (noise up to 4 levels, gradients up to 40
+// levels, vignetting to 25 %) and on the astronaut's mottled studio backdrop, against the flag
+// and bookcase backdrops and Grace Hopper's flag: those stray by over 20 levels or 15 %.
+constexpr double MaxNoise = 9.0;
+constexpr double MaxOutlierShare = 0.06;
+constexpr double MaxRange = 90.0;
+
+// The fit is followed a region's width beyond it (a vignette goes on darkening), and held
+// constant further out, where a quadratic would run away.
+constexpr double Reach = 3.0;
+
+struct TSample {
+  float U, V;
+  std::array<float, 3> Colour;
+};
+
+std::array<double, 6> Terms(double U, double V) {
+  return {1.0, U, V, U * U, U * V, V * V};
+}
+
+double Scaled(double P, int Start, int Length) {
+  return Length > 1 ? 2.0 * (P - Start) / (Length - 1) - 1.0 : 0.0;
+}
+
+std::array<float, 3> Evaluate(const TBackdropFit &Fit, double U, double V) {
+  const std::array<double, 6> T = Terms(U, V);
+  std::array<float, 3> Colour{};
+  for (int C = 0; C < 3; ++C) {
+    double Sum = 0.0;
+    for (int K = 0; K < 6; ++K) {
+      Sum += Fit.Coefficients[C][K] * T[K];
+    }
+    Colour[C] = static_cast<float>(Sum);
+  }
+  return Colour;
+}
+
+double Distance(const TBackdropFit &Fit, const TSample &S) {
+  const std::array<float, 3> Model = Evaluate(Fit, S.U, S.V);
+  double Sum = 0.0;
+  for (int C = 0; C < 3; ++C) {
+    const double D = S.Colour[C] - Model[C];
+    Sum += D * D;
+  }
+  return std::sqrt(Sum);
+}
+
+void Solve(TBackdropFit &Fit, const std::vector<TSample> &Samples, const std::vector<char> &Keep) {
+  Eigen::Matrix<double, 6, 6> Normal = Eigen::Matrix<double, 6, 6>::Zero();
+  Eigen::Matrix<double, 6, 3> Right = Eigen::Matrix<double, 6, 3>::Zero();
+  for (std::size_t I = 0; I < Samples.size(); ++I) {
+    if (!Keep[I]) {
+      continue;
+    }
+    const std::array<double, 6> T = Terms(Samples[I].U, Samples[I].V);
+    const Eigen::Map<const Eigen::Matrix<double, 6, 1>> Row(T.data());
+    Normal.noalias() += Row * Row.transpose();
+    for (int C = 0; C < 3; ++C) {
+      Right.col(C) += Row * static_cast<double>(Samples[I].Colour[C]);
+    }
+  }
+  // A small ridge keeps the solve sound when the samples lie along a line or two.
+  Normal += 1e-6 * Eigen::Matrix<double, 6, 6>::Identity() * std::max(1.0, Normal(0, 0));
+  const Eigen::Matrix<double, 6, 3> Solution = Normal.ldlt().solve(Right);
+  for (int C = 0; C < 3; ++C) {
+    for (int K = 0; K < 6; ++K) {
+      Fit.Coefficients[C][K] = Solution(K, C);
+    }
+  }
+}
+
+double Median(std::vector<double> Values) {
+  if (Values.empty()) {
+    return 0.0;
+  }
+  const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2);
+  std::nth_element(Values.begin(), Middle, Values.end());
+  return *Middle;
+}
+
+std::vector<TSample> Collect(const QImage &Image, const QRect &Region, const TSampleMask &Usable) {
+  const double Step = std::max(
+      1.0, std::sqrt(static_cast<double>(Region.width()) * Region.height() / WantedSamples));
+  const int IStep = std::max(1, static_cast<int>(std::lround(Step)));
+  std::vector<TSample> Samples;
+  for (int Y = Region.top(); Y <= Region.bottom(); Y += IStep) {
+    const auto *Line = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
+    for (int X = Region.left(); X <= Region.right(); X += IStep) {
+      if (!Usable[static_cast<std::size_t>(Y) * Image.width() + X]) {
+        continue;
+      }
+      const QRgb P = Line[X];
+      Samples.push_back({static_cast<float>(Scaled(X, Region.left(), Region.width())),
+                         static_cast<float>(Scaled(Y, Region.top(), Region.height())),
+                         {static_cast<float>(qRed(P)), static_cast<float>(qGreen(P)),
+                          static_cast<float>(qBlue(P))}});
+    }
+  }
+  return Samples;
+}
+
+double BrightnessRange(const TBackdropFit &Fit) {
+  double Low = 1e9;
+  double High = -1e9;
+  for (int I = 0; I <= 8; ++I) {
+    for (int J = 0; J <= 8; ++J) {
+      const std::array<float, 3> C = Evaluate(Fit, I / 4.0 - 1.0, J / 4.0 - 1.0);
+      const double Brightness = (C[0] + C[1] + C[2]) / 3.0;
+      Low = std::min(Low, Brightness);
+      High = std::max(High, Brightness);
+    }
+  }
+  return High - Low;
+}
+
+} // namespace
+
+std::array<float, 3> TBackdropFit::At(int X, int Y) const {
+  return Evaluate(*this, std::clamp(Scaled(X, Region.left(), Region.width()), -Reach, Reach),
+                  std::clamp(Scaled(Y, Region.top(), Region.height()), -Reach, Reach));
+}
+
+TBackdropFit FitBackdrop(const QImage &Image, const QRect &Region, const TSampleMask &Usable) {
+  TBackdropFit Fit;
+  Fit.Region = Region.intersected(Image.rect());
+  if (Fit.Region.isEmpty()) {
+    return Fit;
+  }
+  const std::vector<TSample> Samples = Collect(Image, Fit.Region, Usable);
+  Fit.Samples = static_cast<int>(Samples.size());
+  if (Samples.size() < 6) {
+    return Fit;
+  }
+  std::vector<char> Keep(Samples.size(), 1);
+  std::vector<double> Distances(Samples.size());
+  for (int Round = 0; Round < Rounds; ++Round) {
+    Solve(Fit, Samples, Keep);
+    for (std::size_t I = 0; I < Samples.size(); ++I) {
+      Distances[I] = Distance(Fit, Samples[I]);
+    }
+    const double Limit = std::max(KeepMedians * Median(Distances), KeepFloor);
+    for (std::size_t I = 0; I < Samples.size(); ++I) {
+      Keep[I] = Distances[I] < Limit;
+    }
+  }
+  Fit.Noise = Median(Distances) * MedianToSigma;
+  const double Outlier = std::max(OutlierSigmas * Fit.Noise, OutlierFloor);
+  const auto Far = std::count_if(Distances.begin(), Distances.end(),
+                                 [Outlier](double D) { return D > Outlier; });
+  Fit.OutlierShare = static_cast<double>(Far) / static_cast<double>(Samples.size());
+  Fit.Range = BrightnessRange(Fit);
+  return Fit;
+}
+
+bool IsPlain(const TBackdropFit &Fit) {
+  return Fit.Samples >= 6 && Fit.Noise <= MaxNoise && Fit.OutlierShare <= MaxOutlierShare &&
+         Fit.Range <= MaxRange;
+}
+
+} // namespace quadrel

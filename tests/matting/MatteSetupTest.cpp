@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MatteSetup.h"
+
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+TEST(ParseBackground, TakesTheNamedColoursAndHexOnly) {
+  const struct {
+    const char *Text;
+    bool Valid;
+    TBackground Expected;
+  } Cases[] = {
+      {"keep", true, std::nullopt},
+      {"white", true, 0xffffffff},
+      {"blue", true, 0xff438edb},
+      {"red", true, 0xffff0000},
+      {"#438EDB", true, 0xff438edb},
+      {"#a0b1c2", true, 0xffa0b1c2},
+      {"", false, {}},
+      {"Blue", false, {}},
+      {"438EDB", false, {}},
+      {"#438ED", false, {}},
+      {"#438EDBB", false, {}},
+      {"#43 8ED", false, {}},
+      {"#+38EDB", false, {}},
+      {"#GG0000", false, {}},
+      {"green", false, {}},
+  };
+  for (const auto &Case : Cases) {
+    TBackground Got = 0xff123456;
+    EXPECT_EQ(ParseBackground(QString::fromUtf8(Case.Text), Got), Case.Valid) << Case.Text;
+    if (Case.Valid) {
+      EXPECT_EQ(Got, Case.Expected) << Case.Text;
+    }
+  }
+}
+
+TEST(MatteOutcomeText, NamesTheColourOrTheReason) {
+  EXPECT_EQ(ColourName(0xff438edb), QStringLiteral("#438EDB"));
+  EXPECT_EQ(ColourName(0xff00000a), QStringLiteral("#00000A"));
+  EXPECT_EQ(MatteOutcomeText(TMatteOutcome::Replaced, 0xff438edb),
+            QStringLiteral("已换为 #438EDB"));
+  EXPECT_EQ(MatteOutcomeText(TMatteOutcome::NotPlain, 0xff438edb),
+            QStringLiteral("背景不是纯色，无法换底色"));
+  EXPECT_EQ(MatteOutcomeText(TMatteOutcome::NoFace, 0xff438edb),
+            QStringLiteral("未找到人脸，无法换底色"));
+}
+
+TEST(RequestForView, CarriesThePlacementIntoTheViewsPixels) {
+  TFrameResult Placed;
+  Placed.Placed = true;
+  Placed.Zoom = 50; // the placement's view of a 4000 x 3000 photo is 2000 x 1500
+  Placed.FrameLeft = 800;
+  Placed.FrameTop = 300;
+  Placed.FacePoints = {{2000, 1000}, {2200, 1000}, {2100, 1300}};
+  const TMatteRequest Request =
+      RequestForView(Placed, QSize(4000, 3000), QSize(1000, 750), QSize(358, 441), 0xffff0000);
+  EXPECT_EQ(Request.CropArea, QRect(400, 150, 179, 221));
+  ASSERT_EQ(Request.FacePoints.size(), 3u);
+  EXPECT_EQ(Request.FacePoints[2], QPointF(525, 325));
+  EXPECT_EQ(Request.Colour, 0xffff0000);
+
+  Placed.Placed = false;
+  EXPECT_TRUE(
+      RequestForView(Placed, QSize(4000, 3000), QSize(1000, 750), QSize(358, 441), 0xffff0000)
+          .FacePoints.empty());
+}
+
+} // namespace
+} // namespace quadrel
