@@ -10,11 +10,6 @@ namespace quadrel {
 
 namespace {
 
-// The grey copy faces are found on: HOG finds faces from 80 px, and a portrait's face is far
-// larger than that at this size, while the detector's time grows with the pixels.
-constexpr int MinDetectSide = 480;
-constexpr int MaxDetectSide = 640;
-
 constexpr double MaxRollDegrees = 8.0;
 
 std::vector<QPointF> LandmarkPoints(const TLandmarks &Points, const TGrayPicture &Picture) {

@@ -15,6 +15,11 @@
 
 namespace quadrel {
 
+// The grey copy faces are found on: HOG finds faces from 80 px, and a portrait's face is far
+// larger than that at this size, while the detector's time grows with the pixels.
+inline constexpr int MinDetectSide = 480;
+inline constexpr int MaxDetectSide = 640;
+
 struct TFrameResult {
   bool Placed = false; // false: no face, or the file could not be read (then Error says why)
   int Zoom = 0;        // the program's zoom, 1..100

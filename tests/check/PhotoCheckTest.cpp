@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PhotoCheck.h"
+
+#include "IdPhotoFixtures.h"
+#include "jpegfixtures.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quadrel {
+namespace {
+
+using test::Preset;
+
+class PhotoCheckTest : public ::testing::Test {
+protected:
+  // The landmark model takes a second or two to load: once for all the tests of a process.
+  static void SetUpTestSuite() { Models = std::make_shared<TFaceModels>(); }
+  static void TearDownTestSuite() { Models.reset(); }
+
+  static std::shared_ptr<TFaceModels> Models;
+  QTemporaryDir Folder;
+  test::TIdPhotoMaker Maker{Folder.path(), Models};
+  TPhotoChecker Checker{Models};
+};
+
+std::shared_ptr<TFaceModels> PhotoCheckTest::Models;
+
+// Every item, for a failure's message.
+std::string Listing(const TCheckReport &Report) {
+  QString Text = Report.Error;
+  for (const TCheckItem &Item : Report.Items) {
+    Text += QStringLiteral("\n  %1: %2 (%3) %4")
+                .arg(Item.Name, Item.Measured, Item.Required,
+                     Item.Passed ? QStringLiteral("pass") : QStringLiteral("FAIL"));
+  }
+  return Text.toStdString();
+}
+
+struct TSpoilt {
+  const char *Name;
+  std::function<QString(test::TIdPhotoMaker &)> Make; // the photo's file
+  std::function<void(TCheckRules &)> Rules;           // changed from 居民身份证's
+  QStringList Failed;
+};
+
+TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
+  const TSizePreset &Id = Preset(u"居民身份证");
+  const auto Astronaut = [&Id](test::TIdPhotoMaker &M) { return M.Crop(test::Astronaut(), 4, Id); };
+  const auto Same = [](TCheckRules &) {};
+  const TSpoilt Cases[] = {
+      {"as made", [&](auto &M) { return M.Save("ok.jpg", Astronaut(M), Id.Dpi); }, Same, {}},
+      {"wrong size",
+       [&](auto &M) {
+         return M.Save(
+             "small.jpg",
+             Astronaut(M).scaled(300, 370, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+             Id.Dpi);
+       },
+       Same,
+       {QStringLiteral("像素尺寸")}},
+      {"wrong density",
+       [&](auto &M) { return M.Save("300dpi.jpg", Astronaut(M), 300); },
+       Same,
+       {QStringLiteral("分辨率")}},
+      {"no density",
+       [&](auto &M) { return M.Save("nodpi.jpg", Astronaut(M), 0); },
+       Same,
+       {QStringLiteral("分辨率")}},
+      {"grey backdrop for a white preset",
+       [&](auto &M) { return M.Save("grey.jpg", Astronaut(M), Id.Dpi); },
+       [](TCheckRules &R) { R.Background = qRgb(255, 255, 255); },
+       {QStringLiteral("背景颜色")}},
+      {"white backdrop for a white preset",
+       [&](auto &M) {
+         return M.Save("white.jpg", test::Repainted(Astronaut(M), qRgb(250, 250, 250)), Id.Dpi);
+       },
+       [](TCheckRules &R) { R.Background = qRgb(255, 255, 255); },
+       {}},
+      {"over the file size",
+       [&](auto &M) { return M.Save("large.jpg", Astronaut(M), Id.Dpi); },
+       [](TCheckRules &R) { R.MaxBytes = 10 * 1024; },
+       {QStringLiteral("文件大小")}},
+      {"head 20 % too small",
+       [&](auto &M) {
+         return M.Save("smallhead.jpg", M.SmallerHead(test::Astronaut(), 4, Id, 0.8), Id.Dpi);
+       },
+       Same,
+       {QStringLiteral("脸宽")}},
+      {"10 degree roll",
+       [&](auto &M) { return M.Save("roll.jpg", M.Rolled(test::Astronaut(), 4, Id, 10), Id.Dpi); },
+       Same,
+       {QStringLiteral("头部倾斜")}},
+      {"under-exposed",
+       [&](auto &M) { return M.Save("dark.jpg", test::Lit(Astronaut(M), 0.45), Id.Dpi); },
+       Same,
+       {QStringLiteral("脸部亮度")}},
+      {"over-exposed",
+       [&](auto &M) { return M.Save("bright.jpg", test::Lit(Astronaut(M), 1.6), Id.Dpi); },
+       Same,
+       {QStringLiteral("脸部亮度"), QStringLiteral("脸部过暗过亮")}},
+      {"blurred",
+       [&](auto &M) { return M.Save("blurred.jpg", test::Blurred(Astronaut(M), 2.0), Id.Dpi); },
+       Same,
+       {QStringLiteral("清晰度")}},
+      {"two faces",
+       [&](auto &M) { return M.Save("two.jpg", test::Twice(Astronaut(M)), Id.Dpi); },
+       [&Id](TCheckRules &R) {
+         R.Width = 2 * Id.Width;
+         R.Rule = TPlacementRule::Head;
+       },
+       {QStringLiteral("人脸数")}},
+  };
+  for (const TSpoilt &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TCheckRules Rules = CheckRulesOf(Id, 0, 0);
+    Case.Rules(Rules);
+    const TCheckReport Report = Checker.Check(Case.Make(Maker), Rules);
+    EXPECT_TRUE(Report.Error.isEmpty()) << Listing(Report);
+    EXPECT_EQ(Report.FailedNames(), Case.Failed) << Listing(Report);
+  }
+}
+
+TEST_F(PhotoCheckTest, PortraitsPassEveryPresetTheyAreMadeFor) {
+  for (const QStringView Name : {u"居民身份证", u"一寸", u"二寸", u"护照", u"美国签证"}) {
+    const TSizePreset &Made = Preset(Name);
+    SCOPED_TRACE(Made.Name.toString().toStdString());
+    const QString Photo = Maker.Save("id.jpg", Maker.Crop(test::Astronaut(), 4, Made), Made.Dpi);
+    const TCheckReport Report = Checker.Check(Photo, CheckRulesOf(Made, 0, 0));
+    EXPECT_TRUE(Report.Passed()) << Listing(Report);
+    // The geometry of its rule is among what was checked.
+    EXPECT_GE(Report.Items.size(), 9u) << Listing(Report);
+  }
+}
+
+TEST_F(PhotoCheckTest, AFlagBehindTheHeadIsNoPlainBackdrop) {
+  const TSizePreset &Id = Preset(u"居民身份证");
+  const QString Photo = Maker.Save("grace.jpg", Maker.Crop(test::GraceHopper(), 3, Id), Id.Dpi);
+  const TCheckReport Report = Checker.Check(Photo, CheckRulesOf(Id, 0, 0));
+  EXPECT_EQ(Report.FailedNames(), QStringList{QStringLiteral("背景均匀")}) << Listing(Report);
+}
+
+TEST_F(PhotoCheckTest, WithoutAFaceOnlyThePhotoItselfIsMeasured) {
+  const TSizePreset &Custom = SizePresets().back();
+  const TCheckReport Report = Checker.Check(
+      QStringLiteral(QUADREL_TEST_DATA "/portraits/chelsea.jpg"), CheckRulesOf(Custom, 451, 300));
+  QStringList Names;
+  for (const TCheckItem &Item : Report.Items) {
+    Names.append(Item.Name);
+  }
+  EXPECT_EQ(Names, QStringList({QStringLiteral("像素尺寸"), QStringLiteral("人脸数"),
+                                QStringLiteral("背景颜色"), QStringLiteral("背景均匀")}))
+      << Listing(Report);
+  EXPECT_TRUE(Report.FailedNames().contains(QStringLiteral("人脸数"))) << Listing(Report);
+}
+
+TEST_F(PhotoCheckTest, UnreadablePhotosGiveAnErrorAndNoItems) {
+  QTemporaryDir Dir;
+  const QImage Small = test::Quadrants(64, 64);
+  const QByteArray Jpeg = test::EncodeJpeg(Small, test::TJpegKind::Baseline);
+  const struct {
+    const char *Name;
+    QByteArray Data;
+  } Cases[] = {
+      {"empty", QByteArray()},
+      {"cut short", Jpeg.left(Jpeg.size() / 2)},
+      {"not a JPEG", QByteArray("GIF89a not a photo")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const QString Path = Dir.filePath(QString::fromLatin1(Case.Name) + QStringLiteral(".jpg"));
+    ASSERT_TRUE(test::WriteFile(Path, Case.Data));
+    const TCheckReport Report = Checker.Check(Path, CheckRulesOf(Preset(u"一寸"), 0, 0));
+    EXPECT_FALSE(Report.Error.isEmpty());
+    EXPECT_TRUE(Report.Items.empty()) << Listing(Report);
+    EXPECT_FALSE(Report.Passed());
+  }
+  EXPECT_FALSE(Checker.Check(Dir.filePath("missing.jpg"), {}).Error.isEmpty());
+}
+
+} // namespace
+} // namespace quadrel
