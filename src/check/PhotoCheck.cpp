@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace quadrel {
@@ -54,10 +55,22 @@ QString ColourName(QRgb Colour) {
 }
 
 TCheckItem PixelSizeItem(QSize Size, const TCheckRules &Rules) {
-  const QString Measured = QStringLiteral("%1 × %2").arg(Size.width()).arg(Size.height());
-  return {QStringLiteral("像素尺寸"), Measured,
-          QStringLiteral("%1 × %2").arg(Rules.Width).arg(Rules.Height),
-          Size == QSize(Rules.Width, Rules.Height)};
+  const auto Text = [](int Width, int Height) {
+    return QStringLiteral("%1 × %2").arg(Width).arg(Height);
+  };
+  const QSize Least(Rules.Width, Rules.Height);
+  if (Rules.MaxWidth <= Rules.Width || Rules.MaxHeight <= Rules.Height) {
+    return {QStringLiteral("像素尺寸"), Text(Size.width(), Size.height()),
+            Text(Rules.Width, Rules.Height), Size == Least};
+  }
+  const bool SameAspect =
+      std::int64_t{Size.width()} * Rules.Height == std::int64_t{Size.height()} * Rules.Width;
+  const bool Within = Size.width() >= Rules.Width && Size.width() <= Rules.MaxWidth &&
+                      Size.height() >= Rules.Height && Size.height() <= Rules.MaxHeight;
+  return {QStringLiteral("像素尺寸"), Text(Size.width(), Size.height()),
+          QStringLiteral("%1 – %2，宽高比不变")
+              .arg(Text(Rules.Width, Rules.Height), Text(Rules.MaxWidth, Rules.MaxHeight)),
+          SameAspect && Within};
 }
 
 TCheckItem DensityItem(const QString &FileName, int Dpi) {
@@ -192,7 +205,15 @@ TCheckRules CheckRulesOf(const TSizePreset &Preset, int Width, int Height) {
   TCheckRules Rules;
   Rules.Width = Preset.WidthMm > 0 ? Preset.Width : Width;
   Rules.Height = Preset.WidthMm > 0 ? Preset.Height : Height;
+  Rules.MaxWidth = Preset.MaxWidth;
+  Rules.MaxHeight = Preset.MaxHeight;
   Rules.Dpi = Preset.Dpi;
+  Rules.MinBytes = qint64{Preset.MinKb} * 1024;
+  Rules.MaxBytes = qint64{Preset.MaxKb} * 1024;
+  if (const std::optional<TPresetColour> &Colour = Preset.Background) {
+    Rules.Background = qRgb(Colour->Red, Colour->Green, Colour->Blue);
+    Rules.BackgroundName = Colour->Name.toString();
+  }
   Rules.Rule = Preset.Rule;
   return Rules;
 }

@@ -23,11 +23,15 @@ namespace quadrel {
 struct TCheckRules {
   int Width = 0; // pixels
   int Height = 0;
+  // Larger sizes of the same aspect up to these are accepted too; 0: only Width x Height.
+  int MaxWidth = 0;
+  int MaxHeight = 0;
   int Dpi = 0;
   qint64 MinBytes = 0;
   qint64 MaxBytes = 0;
   // Without one, the photo's own backdrop is measured and only its evenness is judged.
   std::optional<QRgb> Background;
+  QString BackgroundName; // as the preset names it: 白, 蓝
   TPlacementRule Rule = TPlacementRule::Head;
 };
 

@@ -115,6 +115,7 @@ TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
   for (const TSpoilt &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TCheckRules Rules = CheckRulesOf(Id, 0, 0);
+    Rules.Background.reset();
     Case.Rules(Rules);
     const TCheckReport Report = Checker.Check(Case.Make(Maker), Rules);
     EXPECT_TRUE(Report.Error.isEmpty()) << Listing(Report);
@@ -122,11 +123,17 @@ TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
   }
 }
 
+// The backdrop painted as the preset asks, as a studio's or a backdrop replacement's would be.
 TEST_F(PhotoCheckTest, PortraitsPassEveryPresetTheyAreMadeFor) {
   for (const QStringView Name : {u"居民身份证", u"一寸", u"二寸", u"护照", u"美国签证"}) {
     const TSizePreset &Made = Preset(Name);
     SCOPED_TRACE(Made.Name.toString().toStdString());
-    const QString Photo = Maker.Save("id.jpg", Maker.Crop(test::Astronaut(), 4, Made), Made.Dpi);
+    QImage Crop = Maker.Crop(test::Astronaut(), 4, Made);
+    if (Made.Background) {
+      Crop = test::Repainted(
+          Crop, qRgb(Made.Background->Red, Made.Background->Green, Made.Background->Blue));
+    }
+    const QString Photo = Maker.Save("id.jpg", Crop, Made.Dpi);
     const TCheckReport Report = Checker.Check(Photo, CheckRulesOf(Made, 0, 0));
     EXPECT_TRUE(Report.Passed()) << Listing(Report);
     // The geometry of its rule is among what was checked.
@@ -137,7 +144,9 @@ TEST_F(PhotoCheckTest, PortraitsPassEveryPresetTheyAreMadeFor) {
 TEST_F(PhotoCheckTest, AFlagBehindTheHeadIsNoPlainBackdrop) {
   const TSizePreset &Id = Preset(u"居民身份证");
   const QString Photo = Maker.Save("grace.jpg", Maker.Crop(test::GraceHopper(), 3, Id), Id.Dpi);
-  const TCheckReport Report = Checker.Check(Photo, CheckRulesOf(Id, 0, 0));
+  TCheckRules Rules = CheckRulesOf(Id, 0, 0);
+  Rules.Background.reset();
+  const TCheckReport Report = Checker.Check(Photo, Rules);
   EXPECT_EQ(Report.FailedNames(), QStringList{QStringLiteral("背景均匀")}) << Listing(Report);
 }
 
@@ -153,6 +162,36 @@ TEST_F(PhotoCheckTest, WithoutAFaceOnlyThePhotoItselfIsMeasured) {
                                 QStringLiteral("背景颜色"), QStringLiteral("背景均匀")}))
       << Listing(Report);
   EXPECT_TRUE(Report.FailedNames().contains(QStringLiteral("人脸数"))) << Listing(Report);
+}
+
+const TCheckItem *Item(const TCheckReport &Report, const QString &Name) {
+  for (const TCheckItem &Each : Report.Items) {
+    if (Each.Name == Name) {
+      return &Each;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(PhotoCheckTest, ASizeWindowTakesLargerPhotosOfTheSameAspectOnly) {
+  const TCheckRules Us = CheckRulesOf(Preset(u"美国签证"), 0, 0);
+  const struct {
+    QSize Size;
+    bool Passed;
+  } Cases[] = {
+      {{600, 600}, true},  {{900, 900}, true},    {{1200, 1200}, true},
+      {{599, 599}, false}, {{1201, 1201}, false}, {{600, 601}, false},
+  };
+  for (const auto &Case : Cases) {
+    const QString Path = Folder.filePath(QStringLiteral("%1.jpg").arg(Case.Size.width()));
+    ASSERT_TRUE(test::WriteFile(
+        Path, test::EncodeJpeg(test::Quadrants(Case.Size.width(), Case.Size.height()),
+                               test::TJpegKind::Baseline)));
+    const TCheckReport Report = Checker.Check(Path, Us);
+    const TCheckItem *Size = Item(Report, QStringLiteral("像素尺寸"));
+    ASSERT_NE(Size, nullptr) << Listing(Report);
+    EXPECT_EQ(Size->Passed, Case.Passed) << Size->Measured.toStdString();
+  }
 }
 
 TEST_F(PhotoCheckTest, UnreadablePhotosGiveAnErrorAndNoItems) {
