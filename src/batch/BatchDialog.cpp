@@ -11,8 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,29 +19,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QThread>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace quadrel {
 namespace {
 
-template <class T> T *Named(T *Control, const char *Name) {
-  Control->setObjectName(QLatin1String(Name));
-  return Control;
-}
-
 int CustomIndex() {
   return static_cast<int>(SizePresets().size()) - 1;
-}
-
-// A line edit with a "..." button beside it.
-QWidget *WithChooser(QLineEdit *Edit, QPushButton *Button) {
-  auto *Row = new QWidget;
-  auto *Layout = new QHBoxLayout(Row);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->addWidget(Edit, 1);
-  Layout->addWidget(Button);
-  return Row;
 }
 
 } // namespace
@@ -65,108 +47,21 @@ TBatchDialog::~TBatchDialog() {
 
 void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Quality,
                                  bool AsShown) {
-  setObjectName(QStringLiteral("BatchDialog"));
-  setWindowTitle(QStringLiteral("批量处理"));
+  setupUi(this);
   setFont(SongFont(14));
-  setModal(true);
-
-  FSettingsArea = new QWidget(this);
-  auto *Form = new QFormLayout(FSettingsArea);
-  FolderEdit = Named(new QLineEdit(Folder), "FolderEdit");
-  auto *FolderButton = Named(new QPushButton(QStringLiteral("...")), "FolderButton");
-  FolderButton->setToolTip(QStringLiteral("选择照片文件夹"));
-  Form->addRow(QStringLiteral("照片文件夹"), WithChooser(FolderEdit, FolderButton));
-
-  PresetBox = Named(new QComboBox, "PresetBox");
+  FolderEdit->setText(Folder);
   for (const TSizePreset &Preset : SizePresets()) {
     PresetBox->addItem(Preset.Name.toString());
   }
   PresetBox->setCurrentIndex(std::clamp(PresetIndex, 0, CustomIndex()));
-  Form->addRow(QStringLiteral("规格"), PresetBox);
-
-  WidthBox = Named(new QSpinBox, "WidthBox");
-  HeightBox = Named(new QSpinBox, "HeightBox");
   for (QSpinBox *Box : {WidthBox, HeightBox}) {
     Box->setRange(1, MaxCropSide);
-    Box->setSuffix(QStringLiteral(" 像素"));
   }
-  auto *SizeRow = new QWidget;
-  auto *SizeLayout = new QHBoxLayout(SizeRow);
-  SizeLayout->setContentsMargins(0, 0, 0, 0);
-  SizeLayout->addWidget(new QLabel(QStringLiteral("宽")));
-  SizeLayout->addWidget(WidthBox);
-  SizeLayout->addWidget(new QLabel(QStringLiteral("高")));
-  SizeLayout->addWidget(HeightBox);
-  SizeLayout->addStretch();
-  Form->addRow(QStringLiteral("尺寸"), SizeRow);
-
-  QualityBox = Named(new QSpinBox, "QualityBox");
-  QualityBox->setRange(1, 100);
-  QualityBox->setSuffix(QStringLiteral(" %"));
   QualityBox->setValue(std::clamp(Quality, 1, 100));
-  Form->addRow(QStringLiteral("保存质量"), QualityBox);
-
-  OutputEdit = Named(new QLineEdit, "OutputEdit");
-  OutputEdit->setPlaceholderText(QStringLiteral("照片文件夹里新建的“证件照”"));
-  auto *OutputButton = Named(new QPushButton(QStringLiteral("...")), "OutputButton");
-  OutputButton->setToolTip(QStringLiteral("选择输出文件夹"));
-  Form->addRow(QStringLiteral("输出文件夹"), WithChooser(OutputEdit, OutputButton));
-
-  NameEdit = Named(new QLineEdit(QStringLiteral("{name}")), "NameEdit");
-  NameEdit->setToolTip(QStringLiteral("{name} 是原文件名，{n} 是序号；扩展名不变"));
-  Form->addRow(QStringLiteral("文件名"), NameEdit);
-
-  JobsBox = Named(new QSpinBox, "JobsBox");
   JobsBox->setRange(0, MaxBatchJobs);
   JobsBox->setSpecialValueText(
       QStringLiteral("每个处理器核心一张（%1）").arg(QThread::idealThreadCount()));
-  Form->addRow(QStringLiteral("同时处理"), JobsBox);
-
-  AsShownCheck =
-      Named(new QCheckBox(QStringLiteral("按拍摄方向显示（手机照片转正后再定位和裁剪）")),
-            "AsShownCheck");
   AsShownCheck->setChecked(AsShown);
-  OverwriteCheck =
-      Named(new QCheckBox(QStringLiteral("覆盖原照片（原照片先放入回收站）")), "OverwriteCheck");
-  WriteFlaggedCheck =
-      Named(new QCheckBox(QStringLiteral("有标记的照片也写出（否则只列出，待检查）")),
-            "WriteFlaggedCheck");
-  Form->addRow(AsShownCheck);
-  Form->addRow(OverwriteCheck);
-  Form->addRow(WriteFlaggedCheck);
-
-  ProgressBar = Named(new QProgressBar(this), "ProgressBar");
-  ProgressBar->setRange(0, 1);
-  ProgressBar->setValue(0);
-  CountLabel = Named(new QLabel(this), "CountLabel");
-  CurrentLabel = Named(new QLabel(this), "CurrentLabel");
-  TimeLeftLabel = Named(new QLabel(this), "TimeLeftLabel");
-  auto *StatusRow = new QHBoxLayout;
-  StatusRow->addWidget(CountLabel);
-  StatusRow->addWidget(CurrentLabel, 1);
-  StatusRow->addWidget(TimeLeftLabel);
-  SummaryEdit = Named(new QPlainTextEdit(this), "SummaryEdit");
-  SummaryEdit->setReadOnly(true);
-
-  StartButton = Named(new QPushButton(QStringLiteral("开始"), this), "StartButton");
-  CancelButton = Named(new QPushButton(QStringLiteral("取消"), this), "CancelButton");
-  ReviewButton = Named(new QPushButton(QStringLiteral("逐张检查"), this), "ReviewButton");
-  ReviewButton->setToolTip(QStringLiteral("在主窗口里逐张打开有标记的照片，用“<”和“>”翻看"));
-  CloseButton = Named(new QPushButton(QStringLiteral("关闭"), this), "CloseButton");
-  StartButton->setDefault(true);
-  auto *Buttons = new QHBoxLayout;
-  Buttons->addStretch();
-  for (QPushButton *Button : {StartButton, CancelButton, ReviewButton, CloseButton}) {
-    Buttons->addWidget(Button);
-  }
-
-  auto *Layout = new QVBoxLayout(this);
-  Layout->addWidget(FSettingsArea);
-  Layout->addWidget(ProgressBar);
-  Layout->addLayout(StatusRow);
-  Layout->addWidget(SummaryEdit, 1);
-  Layout->addLayout(Buttons);
-  resize(620, 560);
 
   connect(PresetBox, &QComboBox::currentIndexChanged, this,
           [this] { RunHandler([this] { PresetChanged(); }); });
@@ -230,7 +125,7 @@ QStringList TBatchDialog::FlaggedPhotos() const {
 }
 
 void TBatchDialog::SetRunning(bool Running) {
-  FSettingsArea->setEnabled(!Running);
+  SettingsArea->setEnabled(!Running);
   StartButton->setEnabled(!Running);
   CancelButton->setEnabled(Running);
   ReviewButton->setEnabled(!Running && !FlaggedPhotos().isEmpty());

@@ -5,6 +5,7 @@
 #include "BatchSettings.h"
 #include "FaceDetector.h"
 #include "kelWorkQueue.h"
+#include "ui_BatchDialog.h"
 
 #include <QDialog>
 #include <QSize>
@@ -12,14 +13,7 @@
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QSpinBox;
 
 namespace quadrel {
 
@@ -35,7 +29,7 @@ struct TBatchDialogOptions {
 // 批量处理: the settings of a batch run, its progress while it runs (count, current photo, time
 // left, cancel) and its summary at the end. "逐张检查" accepts the dialog, so that the caller
 // can open FlaggedPhotos() one by one.
-class TBatchDialog : public QDialog {
+class TBatchDialog : public QDialog, private Ui::BatchDialog {
   Q_OBJECT
 public:
   // Folder, PresetIndex (into SizePresets()) and Quality start the settings as the window has
@@ -74,27 +68,6 @@ private:
   std::shared_ptr<TBatchRun> FRun;
   std::optional<TBatchReport> FReport;
 
-  QWidget *FSettingsArea = nullptr;
-  QLineEdit *FolderEdit = nullptr;
-  QComboBox *PresetBox = nullptr;
-  QSpinBox *WidthBox = nullptr;
-  QSpinBox *HeightBox = nullptr;
-  QSpinBox *QualityBox = nullptr;
-  QLineEdit *OutputEdit = nullptr;
-  QLineEdit *NameEdit = nullptr;
-  QSpinBox *JobsBox = nullptr;
-  QCheckBox *AsShownCheck = nullptr;
-  QCheckBox *OverwriteCheck = nullptr;
-  QCheckBox *WriteFlaggedCheck = nullptr;
-  QProgressBar *ProgressBar = nullptr;
-  QLabel *CountLabel = nullptr;
-  QLabel *CurrentLabel = nullptr;
-  QLabel *TimeLeftLabel = nullptr;
-  QPlainTextEdit *SummaryEdit = nullptr;
-  QPushButton *StartButton = nullptr;
-  QPushButton *CancelButton = nullptr;
-  QPushButton *ReviewButton = nullptr;
-  QPushButton *CloseButton = nullptr;
   // Declared last: it goes first and waits for a run still going, which posts to this dialog.
   TWorkQueue FQueue{1};
 };
