@@ -2,6 +2,7 @@
 
 #include "BatchRun.h"
 #include "kelerror.h"
+#include "kelstr.h"
 
 #include <QFileInfo>
 #include <csignal>
@@ -63,18 +64,23 @@ int RunBatch(const TBatchSettings &Settings) {
     Report = Run.Run([Terminal, &Shown](const TBatchProgress &Progress) {
       if (Terminal) {
         // Back to the line's start and clear its rest: the line is rewritten in place.
-        Print(stderr, u'\r' + ProgressLine(Progress) + QStringLiteral("\x1b[K"));
+        Print(stderr, u'\r' + EscapeControls(ProgressLine(Progress)) + QStringLiteral("\x1b[K"));
         Shown = true;
       }
     });
   } catch (const EKelError &Error) {
-    Print(stderr, QStringLiteral("Quadrel：%1\n").arg(Error.Message()));
+    Print(stderr, QStringLiteral("Quadrel：%1\n").arg(EscapeControls(Error.Message())));
     return ExitBadArguments;
   }
   if (Shown) {
     Print(stderr, QStringLiteral("\n"));
   }
-  Print(stdout, SummaryText(Report) + u'\n');
+  // Line by line, so that a newline in a file name is shown too, not obeyed.
+  QStringList Lines = SummaryLines(Report);
+  for (QString &Text : Lines) {
+    Text = EscapeControls(Text);
+  }
+  Print(stdout, Lines.join(u'\n') + u'\n');
   return Report.AllWritten() ? ExitAllWritten : ExitNotAllWritten;
 }
 
@@ -108,7 +114,7 @@ int RunCommandLine(const TCommandLine &Line) {
   case TLaunchMode::Window:
     break;
   }
-  Print(stderr, QStringLiteral("Quadrel：%1\n\n").arg(Line.Error) + UsageText());
+  Print(stderr, QStringLiteral("Quadrel：%1\n\n").arg(EscapeControls(Line.Error)) + UsageText());
   return ExitBadArguments;
 }
 

@@ -100,7 +100,7 @@ QByteArray ReportCsv(const TBatchReport &Report) {
   return Csv;
 }
 
-QString SummaryText(const TBatchReport &Report) {
+QStringList SummaryLines(const TBatchReport &Report) {
   QStringList Lines;
   const int Total = static_cast<int>(Report.Photos.size());
   if (Total == 0) {
@@ -136,12 +136,19 @@ QString SummaryText(const TBatchReport &Report) {
     Lines.append(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未处理；请把它们改名")
                      .arg(Report.UnlistedNames));
   }
+  if (!Report.CsvRefused.isEmpty()) {
+    Lines.append(QStringLiteral("失败：%1：%2").arg(ReportFileName, Report.CsvRefused));
+  }
   if (!Report.CsvFile.isEmpty()) {
     Lines.append(QStringLiteral("报告：%1").arg(Report.CsvFile));
   } else if (!Report.CsvError.isEmpty()) {
     Lines.append(QStringLiteral("报告没有写出：%1").arg(Report.CsvError));
   }
-  return Lines.join(u'\n');
+  return Lines;
+}
+
+QString SummaryText(const TBatchReport &Report) {
+  return SummaryLines(Report).join(u'\n');
 }
 
 } // namespace quadrel

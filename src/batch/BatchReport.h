@@ -30,6 +30,7 @@ struct TBatchReport {
   QString OutputFolder;
   QString CsvFile;                  // 报告.csv in the output folder, once written
   QString CsvError;                 // why it could not be written
+  QString CsvRefused;               // why 报告.csv was not used (a link): CsvFile is another name
   std::vector<TPhotoResult> Photos; // in list order
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
   bool Cancelled = false;
@@ -49,6 +50,7 @@ inline const QString ReportFileName = QStringLiteral("报告.csv");
 QByteArray ReportCsv(const TBatchReport &Report);
 
 // A few lines for the user: the counts, the flags by reason, each failure with its message.
+QStringList SummaryLines(const TBatchReport &Report);
 QString SummaryText(const TBatchReport &Report);
 
 } // namespace quadrel

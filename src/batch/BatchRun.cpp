@@ -90,7 +90,9 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
     throw EKelError(QStringLiteral("%1 是要处理的照片，不覆盖；要覆盖原照片请选择“覆盖原照片”")
                         .arg(Result.OutputFile));
   }
-  SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Result.OutputFile, &Shared.Trash);
+  // The output folder may hold links someone else put there: they are refused, not followed.
+  SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Result.OutputFile, &Shared.Trash,
+           TLinks::Refuse);
 }
 
 void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
@@ -147,6 +149,37 @@ void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Res
   Result.Outcome = TPhotoOutcome::Failed;
 }
 
+// 报告.csv, or, when that name is a link someone put there, the first free 报告-N.csv, so that
+// the report is never written through a link.
+void WriteReport(TBatchReport &Report, const TTrash &Trash) {
+  const QByteArray Csv = ReportCsv(Report);
+  QString Name = Report.OutputFolder + u'/' + ReportFileName;
+  try {
+    ReplaceFile(Name, Csv, &Trash, TLinks::Refuse);
+    Report.CsvFile = Name;
+    return;
+  } catch (const EKelError &Error) {
+    if (!QFileInfo(Name).isSymLink()) {
+      Report.CsvError = Error.Message();
+      return;
+    }
+    Report.CsvRefused = Error.Message();
+  }
+  const QString Stem = QFileInfo(ReportFileName).completeBaseName();
+  for (int N = 2;; ++N) {
+    Name = Report.OutputFolder + QStringLiteral("/%1-%2.csv").arg(Stem).arg(N);
+    if (!QFileInfo(Name).exists() && !QFileInfo(Name).isSymLink()) {
+      break;
+    }
+  }
+  try {
+    ReplaceFile(Name, Csv, nullptr, TLinks::Refuse);
+    Report.CsvFile = Name;
+  } catch (const EKelError &Error) {
+    Report.CsvError = Error.Message();
+  }
+}
+
 int WorkerCount(int Jobs, int Photos) {
   const int Wanted = Jobs > 0 ? Jobs : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(std::min(Wanted, Photos), 1, MaxBatchJobs);
@@ -179,6 +212,9 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   const QStringList Photos = BatchPhotos(FSettings.InputFolder);
   Report.UnlistedNames = CountNonUtf8Names(FSettings.InputFolder, QStringLiteral("*.jpg"));
   if (Photos.isEmpty()) {
+    if (IsUnreadableFolder(FSettings.InputFolder)) {
+      throw EKelError(QStringLiteral("不能读取文件夹 %1").arg(FSettings.InputFolder));
+    }
     return Report;
   }
   if (!QDir().mkpath(Report.OutputFolder)) {
@@ -247,13 +283,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     }
   }
   Report.Cancelled = FCancelled && Report.Count(TPhotoOutcome::NotDone) > 0;
-  const QString Csv = Report.OutputFolder + u'/' + ReportFileName;
-  try {
-    ReplaceFile(Csv, ReportCsv(Report), &Trash);
-    Report.CsvFile = Csv;
-  } catch (const EKelError &Error) {
-    Report.CsvError = Error.Message();
-  }
+  WriteReport(Report, Trash);
   return Report;
 }
 

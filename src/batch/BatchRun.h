@@ -29,7 +29,8 @@ public:
 
   // Lists the folder, then places, crops and writes its photos until all are done or the run is
   // cancelled, and writes 报告.csv into the output folder. Throws EKelError, before anything is
-  // written, when the settings cannot be used or the output folder cannot be made.
+  // written, when the settings cannot be used, the photo folder cannot be read or the output
+  // folder cannot be made.
   TBatchReport Run(const TProgressFn &Progress = {});
 
   // From any thread, at any time: photos not yet written are left alone; a write under way

@@ -45,10 +45,10 @@ void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg) {
 }
 
 TReplaceReport SaveCrop(const QImage &Picture, int Quality, int Dpi, const QString &FileName,
-                        const TTrash *KeepOriginalIn) {
+                        const TTrash *KeepOriginalIn, TLinks Links) {
   TJPEGImage Jpeg;
   EncodeCrop(Picture, Quality, Dpi, Jpeg);
-  return Jpeg.SaveToFile(FileName, KeepOriginalIn);
+  return Jpeg.SaveToFile(FileName, KeepOriginalIn, Links);
 }
 
 } // namespace quadrel

@@ -48,6 +48,6 @@ void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg);
 // Writes Picture as EncodeCrop encodes it, atomically, keeping a file it replaces in the trash
 // when one is given. Throws EKelError, leaving FileName as it was.
 TReplaceReport SaveCrop(const QImage &Picture, int Quality, int Dpi, const QString &FileName,
-                        const TTrash *KeepOriginalIn);
+                        const TTrash *KeepOriginalIn, TLinks Links = TLinks::Follow);
 
 } // namespace quadrel

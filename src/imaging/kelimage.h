@@ -24,7 +24,8 @@ public:
 
   // Writes the picture as baseline JPEG, atomically: the target is replaced whole or not at all.
   // With a trash, a file that is replaced is kept there first.
-  TReplaceReport SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn = nullptr);
+  TReplaceReport SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn = nullptr,
+                            TLinks Links = TLinks::Follow);
   // Reads only the header, for the size; an empty file gives 0 x 0.
   void LoadFromFile(const QString &FileName);
 

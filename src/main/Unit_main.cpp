@@ -345,8 +345,11 @@ void TForm_main::ScanFolder(const QString &Wanted) {
     }
   });
   if (FState.IsEmpty()) {
-    ShowStatus(QStringLiteral("这个文件夹里没有 .jpg 照片：点“...”（Ctrl+O）选择照片所在的文件夹，"
-                              "或把文件夹拖到窗口上"));
+    ShowStatus(
+        IsUnreadableFolder(Edit1->text())
+            ? QStringLiteral("不能读取文件夹 %1").arg(Edit1->text())
+            : QStringLiteral("这个文件夹里没有 .jpg 照片：点“...”（Ctrl+O）选择照片所在的文件夹，"
+                             "或把文件夹拖到窗口上"));
     return;
   }
   FCache.DropAll();

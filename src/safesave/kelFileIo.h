@@ -3,6 +3,8 @@
 // Small POSIX file steps shared by the safe writer, the trash and undo: each reports failure
 // instead of throwing, so that callers can undo what they began.
 
+#include "kelLinks.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -13,7 +15,6 @@ bool WriteAll(int Fd, const QByteArray &Data);
 // The whole file behind Fd from its start; empty optional on a read error.
 std::optional<QByteArray> ReadAll(int Fd);
 // A regular file's bytes; with TLinks::Refuse a symlink at Path is not followed but fails.
-enum class TLinks { Follow, Refuse };
 std::optional<QByteArray> ReadFile(const QString &Path, TLinks Links = TLinks::Follow);
 // A new file To (which must not exist) with From's bytes, synced; nothing left on failure.
 bool CopyFile(const QString &From, const QString &To);

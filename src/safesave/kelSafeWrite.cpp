@@ -129,10 +129,16 @@ bool IsOwnTemporaryName(const QString &Name) {
 }
 
 TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
-                           const TTrash *KeepOriginalIn) {
+                           const TTrash *KeepOriginalIn, TLinks Links) {
   TReplaceReport Report;
   Report.FileName = FileName;
-  if (QFileInfo(FileName).isSymLink()) {
+  struct stat Existing;
+  if (Links == TLinks::Refuse) {
+    if (lstat(QFile::encodeName(FileName).constData(), &Existing) == 0 &&
+        S_ISLNK(Existing.st_mode)) {
+      throw EKelError(QStringLiteral("%1 是符号链接，不会写到它指向的文件").arg(FileName));
+    }
+  } else if (QFileInfo(FileName).isSymLink()) {
     const QString Resolved = QFileInfo(FileName).canonicalFilePath();
     if (!Resolved.isEmpty()) {
       Report.FileName = Resolved;
@@ -140,8 +146,8 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
   }
   const QString Folder = QFileInfo(Report.FileName).absolutePath();
   const QByteArray Target = QFile::encodeName(Report.FileName);
-  struct stat Existing;
-  Report.Replaced = stat(Target.constData(), &Existing) == 0;
+  // Refusing links, one that took the name since is not a regular file either.
+  Report.Replaced = (Links == TLinks::Refuse ? lstat : stat)(Target.constData(), &Existing) == 0;
   // rename() needs only the folder's permission: a write-protected photo must stay as it is.
   if (Report.Replaced && (!S_ISREG(Existing.st_mode) ||
                           faccessat(AT_FDCWD, Target.constData(), W_OK, AT_EACCESS) != 0)) {
@@ -186,7 +192,8 @@ TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
   }
 
   // In place: the same inode keeps its other names and its owner.
-  TFd File(open(Target.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  TFd File(open(Target.constData(),
+                O_RDWR | O_NONBLOCK | O_CLOEXEC | (Links == TLinks::Refuse ? O_NOFOLLOW : 0)));
   struct stat Opened;
   if (File.Get() < 0 || fstat(File.Get(), &Opened) != 0 || !S_ISREG(Opened.st_mode)) {
     throw CannotCreateFile(FileName);

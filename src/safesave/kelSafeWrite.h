@@ -5,6 +5,7 @@
 // one whose owner the process cannot give to a new file, is written in place instead, after a
 // copy of it is kept, so that its links and owner stay.
 
+#include "kelLinks.h"
 #include "kelTrash.h"
 
 #include <QByteArray>
@@ -26,8 +27,10 @@ struct TReplaceReport {
 
 // Throws "不能创建文件" naming FileName when the target is not a regular file, may not be
 // written by this process, or anything of the write fails; the old file is then untouched.
+// A symlink at FileName is written through to its target; with TLinks::Refuse it is refused
+// instead, and a link put there while the file is written is replaced, never followed.
 TReplaceReport ReplaceFile(const QString &FileName, const QByteArray &Data,
-                           const TTrash *KeepOriginalIn);
+                           const TTrash *KeepOriginalIn, TLinks Links = TLinks::Follow);
 
 // The program's temporaries: ".quadrel-" eight hex digits ".tmp", whatever the target's name,
 // so that names near the 255-byte limit can still be saved. Those left by a killed save are

@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <cerrno>
 #include <dirent.h>
 #include <memory>
 
@@ -91,6 +92,18 @@ int CountNonUtf8Names(const QString &Folder, const QString &Mask) {
     }
   }
   return Count;
+}
+
+bool IsUnreadableFolder(const QString &Folder) {
+  if (Folder.isEmpty()) {
+    return false;
+  }
+  DIR *Dir = opendir(QFile::encodeName(Folder).constData());
+  if (Dir != nullptr) {
+    closedir(Dir);
+    return false;
+  }
+  return errno != ENOENT && errno != ENOTDIR;
 }
 
 } // namespace quadrel

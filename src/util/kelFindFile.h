@@ -19,4 +19,8 @@ bool IsDirectory(const QFileInfo &SearchRec);
 // names are not UTF-8 (GBK or Latin-1 names from other systems): no QString can name them.
 int CountNonUtf8Names(const QString &Folder, const QString &Mask);
 
+// A folder that is there but cannot be listed (no permission to read it): FindFiles finds
+// nothing in it, which is not the same as a folder without photos.
+bool IsUnreadableFolder(const QString &Folder);
+
 } // namespace quadrel

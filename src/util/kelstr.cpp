@@ -19,4 +19,18 @@ QString EnsureExt(const QString &FileName, const QString &Ext) {
   return FileName + Ext;
 }
 
+QString EscapeControls(const QString &Text) {
+  QString Result;
+  Result.reserve(Text.size());
+  for (const QChar C : Text) {
+    const char16_t Code = C.unicode();
+    if (Code < 0x20 || (Code >= 0x7f && Code <= 0x9f)) {
+      Result += QStringLiteral("\\x%1").arg(unsigned(Code), 2, 16, QLatin1Char('0'));
+    } else {
+      Result += C;
+    }
+  }
+  return Result;
+}
+
 } // namespace quadrel

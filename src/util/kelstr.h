@@ -10,4 +10,8 @@ QString AsciiLower(const QString &Text);
 // FileName unchanged when it already holds Ext anywhere (letter case aside), else FileName + Ext.
 QString EnsureExt(const QString &FileName, const QString &Ext);
 
+// Text for a terminal: control characters (C0, DEL, C1), which a file name may hold and a
+// terminal would obey (set its title, clear the screen), written as \xNN instead.
+QString EscapeControls(const QString &Text);
+
 } // namespace quadrel

@@ -36,16 +36,44 @@ class BatchCli : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Input.isValid()); }
 
-  void Start(QProcess &Program, QStringList Arguments) {
+  void Start(QProcess &Program, QStringList Arguments, QStringList Through = {}) {
     Arguments.replaceInStrings(QStringLiteral("IN"), Input.path());
     Arguments.replaceInStrings(QStringLiteral("OTHER"), Other.path());
     Program.setProcessEnvironment(Headless());
-    Program.start(QStringLiteral(QUADREL_PROGRAM), Arguments);
+    if (Through.isEmpty()) {
+      Program.start(QStringLiteral(QUADREL_PROGRAM), Arguments);
+    } else {
+      const QString Launcher = Through.takeFirst();
+      Program.start(Launcher, Through << QStringLiteral(QUADREL_PROGRAM) << Arguments);
+    }
     ASSERT_TRUE(Program.waitForStarted());
   }
-  TFinished Run(const QStringList &Arguments) {
+  // What the program wrote to a terminal on its standard error.
+  QString RunOnTerminal(const QStringList &Arguments, int &Status) {
+    int Master = -1;
+    int Slave = -1;
+    EXPECT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
     QProcess Program;
+    Program.setChildProcessModifier([Slave] { dup2(Slave, STDERR_FILENO); });
     Start(Program, Arguments);
+    close(Slave);
+    EXPECT_TRUE(Program.waitForFinished(120000));
+    Status = Program.exitCode();
+    fcntl(Master, F_SETFL, O_NONBLOCK);
+    QByteArray Terminal;
+    char Chunk[4096];
+    for (ssize_t Got; (Got = read(Master, Chunk, sizeof Chunk)) > 0;) {
+      Terminal.append(Chunk, Got);
+    }
+    close(Master);
+    LastOut = QString::fromUtf8(Program.readAllStandardOutput());
+    return QString::fromUtf8(Terminal);
+  }
+  QString LastOut;
+  // Through: a program that starts the program (setpriv and its arguments), or none.
+  TFinished Run(const QStringList &Arguments, const QStringList &Through = {}) {
+    QProcess Program;
+    Start(Program, Arguments, Through);
     EXPECT_TRUE(Program.waitForFinished(120000));
     EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit) << "it must not crash";
     return {Program.exitCode(), QString::fromUtf8(Program.readAllStandardOutput()),
@@ -147,25 +175,39 @@ TEST_F(BatchCli, TerminatedMidwayItStopsCleanlyLeavingOnlyWholeFiles) {
 
 TEST_F(BatchCli, OnATerminalAProgressLineCountsUp) {
   test::WriteCopies(Input.path(), 3);
-  int Master = -1;
-  int Slave = -1;
-  ASSERT_EQ(openpty(&Master, &Slave, nullptr, nullptr, nullptr), 0);
-  QProcess Program;
-  Program.setChildProcessModifier([Slave] { dup2(Slave, STDERR_FILENO); });
-  Start(Program, {"--batch", "IN"});
-  close(Slave);
-  ASSERT_TRUE(Program.waitForFinished(120000));
-  EXPECT_EQ(Program.exitCode(), 0);
-  fcntl(Master, F_SETFL, O_NONBLOCK);
-  QByteArray Terminal;
-  char Chunk[4096];
-  for (ssize_t Got; (Got = read(Master, Chunk, sizeof Chunk)) > 0;) {
-    Terminal.append(Chunk, Got);
-  }
-  close(Master);
-  const QString Shown = QString::fromUtf8(Terminal);
+  int Status = -1;
+  const QString Shown = RunOnTerminal({"--batch", "IN"}, Status);
+  EXPECT_EQ(Status, 0);
   EXPECT_TRUE(Shown.contains(QStringLiteral("\r3/3  "))) << Shown.toStdString();
   EXPECT_TRUE(Shown.contains(QStringLiteral("张/秒")));
+}
+
+TEST_F(BatchCli, ControlCharactersInANameAreShownNotObeyed) {
+  // It sets the terminal's title, then clears the screen.
+  const QString Name = QStringLiteral("bad\x1b]0;pwned\x07\x1b[2J.jpg");
+  ASSERT_TRUE(test::WriteFile(Input.filePath(Name), "not a photo"));
+  int Status = -1;
+  const QString Shown = RunOnTerminal({"--batch", "IN"}, Status);
+  EXPECT_EQ(Status, 1);
+  const QString Escaped = QStringLiteral("bad\\x1b]0;pwned\\x07\\x1b[2J.jpg");
+  EXPECT_TRUE(LastOut.contains(QStringLiteral("失败：") + Escaped)) << LastOut.toStdString();
+  EXPECT_TRUE(Shown.contains(Escaped)) << "the progress line";
+  for (const QString &Printed : {LastOut, QString(Shown).remove(QStringLiteral("\x1b[K"))}) {
+    EXPECT_FALSE(Printed.contains(u'\x1b')) << Printed.toStdString();
+    EXPECT_FALSE(Printed.contains(u'\x07'));
+  }
+}
+
+TEST_F(BatchCli, AFolderThatCannotBeReadSaysSo) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to switch users";
+  }
+  // Root reads every folder: the batch runs as nobody, on root's private folder.
+  test::WriteCopies(Input.path(), 1);
+  const TFinished Locked = Run({"--batch", "IN", "--out", "OTHER"},
+                               {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  EXPECT_EQ(Locked.Status, 2) << Locked.Out.toStdString();
+  EXPECT_EQ(Locked.Err, QStringLiteral("Quadrel：不能读取文件夹 %1\n").arg(Input.path()));
 }
 
 } // namespace

@@ -317,6 +317,36 @@ TEST_F(BatchRun, WithoutOverwritingAPhotoOfTheListIsNeverWrittenOver) {
   EXPECT_EQ(Report.Count(TPhotoOutcome::Written), 0);
 }
 
+TEST_F(BatchRun, LinksPlantedInTheOutputFolderAreRefusedNotFollowed) {
+  test::WriteCopies(Input.path(), 2);
+  const QString Out = Input.filePath(QStringLiteral("证件照"));
+  ASSERT_TRUE(QDir().mkpath(Out));
+  const QString Keep = Other.filePath(QStringLiteral("keep.txt"));
+  const QString Outside = Other.filePath(QStringLiteral("outside.jpg"));
+  ASSERT_TRUE(test::WriteFile(Keep, "keep"));
+  ASSERT_TRUE(test::WriteFile(Outside, "outside"));
+  ASSERT_TRUE(QFile::link(Keep, Out + u'/' + ReportFileName));
+  ASSERT_TRUE(QFile::link(Outside, Out + QStringLiteral("/photo-01.jpg")));
+  const TBatchReport Report = Run();
+
+  EXPECT_TRUE(test::ReadFile(Keep) == "keep");
+  EXPECT_TRUE(test::ReadFile(Outside) == "outside");
+  const TPhotoResult &Linked = Result(Report, Input.filePath(QStringLiteral("photo-01.jpg")));
+  EXPECT_EQ(Linked.Outcome, TPhotoOutcome::Failed);
+  EXPECT_TRUE(Linked.Error.contains(QStringLiteral("符号链接"))) << Linked.Error.toStdString();
+  EXPECT_EQ(Result(Report, Input.filePath(QStringLiteral("photo-02.jpg"))).Outcome,
+            TPhotoOutcome::Written);
+  EXPECT_TRUE(QFileInfo(Out + u'/' + ReportFileName).isSymLink());
+  const QString Free = Out + QStringLiteral("/报告-2.csv");
+  EXPECT_EQ(Report.CsvFile, Free);
+  EXPECT_TRUE(test::ReadFile(Free) == ReportCsv(Report));
+  const QString Summary = SummaryText(Report);
+  EXPECT_TRUE(Summary.contains(QStringLiteral("失败：报告.csv：") + Out + u'/' + ReportFileName +
+                               QStringLiteral(" 是符号链接")))
+      << Summary.toStdString();
+  EXPECT_TRUE(Summary.contains(QStringLiteral("报告：") + Free)) << Summary.toStdString();
+}
+
 TEST_F(BatchRun, ARunThatCannotStartSaysWhyAndWritesNothing) {
   const auto Message = [this] {
     try {

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "SafeSaveSupport.h"
 #include "jpegfixtures.h"
 
 #include <QCheckBox>
@@ -84,6 +85,27 @@ TEST_F(OpenFromOutside, AFolderWithoutPhotosSaysHowToChooseOne) {
   Start(Empty.path());
   EXPECT_TRUE(TForm_main::FileList().isEmpty());
   EXPECT_TRUE(Status().contains(QStringLiteral("Ctrl+O"))) << Status().toStdString();
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+TEST_F(OpenFromOutside, AFolderThatCannotBeReadSaysSo) {
+  if (!RunningAsNobody()) {
+    if (geteuid() != 0) {
+      GTEST_SKIP() << "needs root to switch users";
+    }
+    // Root reads every folder, so the window opens it as nobody.
+    const QString Locked = Other.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(Locked));
+    WriteJpeg(Locked + QStringLiteral("/a.jpg"), Pattern(30, 20));
+    ASSERT_EQ(chmod(QFile::encodeName(Locked).constData(), 0700), 0);
+    RunAsNobody(Other.path());
+    return;
+  }
+  const QString Locked = qEnvironmentVariable(AsNobodyVariable) + QStringLiteral("/locked");
+  Start(Locked);
+  EXPECT_TRUE(TForm_main::FileList().isEmpty());
+  EXPECT_EQ(Status(), QStringLiteral("不能读取文件夹 %1/").arg(Locked))
+      << "the folder as 目录 shows it";
   EXPECT_TRUE(ErrorTexts().isEmpty());
 }
 

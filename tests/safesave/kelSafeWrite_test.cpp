@@ -134,6 +134,30 @@ TEST_F(ReplaceFileTest, WhatMayNotBeWrittenIsRefusedAndKept) {
   EXPECT_EQ(Bytes(Protected), "protected");
 }
 
+TEST_F(ReplaceFileTest, RefusingLinksNeitherFollowsNorReplacesThem) {
+  const QString Outside = Path(QStringLiteral("outside.txt"));
+  Put(Outside, "keep");
+  const struct {
+    const char *What;
+    QString Target;
+  } Cases[] = {
+      {"a link to a file", Outside},
+      {"a dangling link", Path(QStringLiteral("missing.txt"))},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.What);
+    const QString Link = Path(QStringLiteral("report.csv"));
+    ASSERT_TRUE(QFile::link(C.Target, Link));
+    EXPECT_EQ(Message([&] { ReplaceFile(Link, "report", &Trash, TLinks::Refuse); }),
+              Link + QStringLiteral(" 是符号链接，不会写到它指向的文件"));
+    EXPECT_TRUE(QFileInfo(Link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("missing.txt"))));
+    QFile::remove(Link);
+  }
+  EXPECT_EQ(Bytes(Outside), "keep");
+  EXPECT_TRUE(TrashFiles().isEmpty());
+}
+
 TEST_F(ReplaceFileTest, AnotherUsersPhotoKeepsItsOwner) {
   const QString Photo = Path(QStringLiteral("p.jpg"));
   if (RunningAsNobody()) {

@@ -30,6 +30,22 @@ TEST(EnsureExt, AppendsOnlyWhenTheNameLacksTheExtension) {
   }
 }
 
+TEST(EscapeControls, ATerminalIsShownControlCharactersNotGivenThem) {
+  const struct {
+    QString Text;
+    QString Shown;
+  } Cases[] = {
+      {u"照片 1.jpg"_qs, u"照片 1.jpg"_qs},
+      {u"\u001b]0;pwned\u0007.jpg"_qs, u"\\x1b]0;pwned\\x07.jpg"_qs}, // sets the title
+      {u"\u001b[2J.jpg"_qs, u"\\x1b[2J.jpg"_qs},                      // clears the screen
+      {u"a\nb\rc\td"_qs, u"a\\x0ab\\x0dc\\x09d"_qs},
+      {u"del\u007f c1\u009b"_qs, u"del\\x7f c1\\x9b"_qs},
+  };
+  for (const auto &Case : Cases) {
+    EXPECT_EQ(EscapeControls(Case.Text), Case.Shown) << Case.Shown.toStdString();
+  }
+}
+
 TEST(AsciiLower, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLower(u"AZaz09[@`{ÄÉ\u212A"_qs), u"azaz09[@`{ÄÉ\u212A"_qs);
 }
