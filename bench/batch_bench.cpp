@@ -1,11 +1,15 @@
 #include "AutoFrame.h"
 #include "BatchRun.h"
 #include "BenchPhotos.h"
+#include "kelThreadBudget.h"
 #include "kelimage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImageReader>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -120,6 +125,55 @@ private:
   std::jthread FSampler;
 };
 
+// The threads of the process while it lives, from /proc/self/task every millisecond: the most
+// at once and every thread id seen, so that threads started and ended between two looks at the
+// list are still counted unless they live under a millisecond.
+class TThreadCensus {
+public:
+  TThreadCensus() : FBefore(Tasks()), FSampler([this](std::stop_token Stop) { Sample(Stop); }) {}
+  int Most() {
+    const std::lock_guard Lock(FMutex);
+    return FMost;
+  }
+  // Threads that were not there when the census began.
+  int Started() {
+    const std::lock_guard Lock(FMutex);
+    int New = 0;
+    for (const qint64 Id : FSeen) {
+      New += FBefore.count(Id) == 0 ? 1 : 0;
+    }
+    return New - 1; // the census's own
+  }
+
+private:
+  static std::set<qint64> Tasks() {
+    std::set<qint64> Ids;
+    QDirIterator List(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (List.hasNext()) {
+      Ids.insert(List.next().section(u'/', -1).toLongLong());
+    }
+    return Ids;
+  }
+  void Sample(const std::stop_token &Stop) {
+    while (!Stop.stop_requested()) {
+      const std::set<qint64> Now = Tasks();
+      {
+        const std::lock_guard Lock(FMutex);
+        // Less the census's own thread.
+        FMost = std::max(FMost, static_cast<int>(Now.size()) - 1);
+        FSeen.insert(Now.begin(), Now.end());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::mutex FMutex;
+  const std::set<qint64> FBefore;
+  std::set<qint64> FSeen;
+  int FMost = 0;
+  std::jthread FSampler;
+};
+
 // The whole batch: placement, the frame's part of the view, the encode and the atomic write of
 // every photo, on Jobs workers. xPlace is the time per photo over the one-core decode + detect;
 // PeakRssMB the process's resident memory at its highest during the run, the face models' 100 MB
@@ -180,5 +234,52 @@ BENCHMARK(BM_BatchPhotos)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// Threads while 15 workers (or as many as there are cores) do the 40 photos: MostThreads at once
+// against the cores + 4 the process may use, and the threads started during the run. The
+// program's threads are started by then, as after any draw; the face models are loaded.
+void BM_BatchThreads(benchmark::State &State) {
+  TBatchSettings Settings;
+  Settings.InputFolder = BatchFolder();
+  ApplyPreset(Settings, SizePresets().front());
+  Settings.WriteFlagged = true;
+  const int Cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  Settings.Jobs = std::min(15, Cores);
+  TThreadBudget::Shared();
+  Models();
+  // Qt's own pool keeps the threads that made the test photos for half a minute: let them go.
+  QThreadPool *QtPool = QThreadPool::globalInstance();
+  const int Expiry = QtPool->expiryTimeout();
+  QtPool->setExpiryTimeout(1);
+  QtPool->waitForDone();
+  QThread::msleep(100);
+  QtPool->setExpiryTimeout(Expiry);
+  int Most = 0;
+  int Started = 0;
+  int Run = 0;
+  for (auto _ : State) {
+    Settings.OutputFolder = BenchFile(QStringLiteral("batch-threads-%1").arg(++Run));
+    TThreadCensus Census;
+    const TBatchReport Report = TBatchRun(Settings, Models()).Run();
+    Most = std::max(Most, Census.Most());
+    Started = std::max(Started, Census.Started());
+    QDir(Settings.OutputFolder).removeRecursively();
+    if (Report.Count(TPhotoOutcome::Written) != PhotoCount) {
+      State.SkipWithError("not every photo was written");
+      return;
+    }
+  }
+  State.counters["Jobs"] = Settings.Jobs;
+  State.counters["Cores"] = Cores;
+  State.counters["MostThreads"] = Most;
+  State.counters["xCoresPlus4"] = static_cast<double>(Most) / (Cores + 4);
+  State.counters["ThreadsStarted"] = Started;
+  State.counters["StartedPerPhoto"] = static_cast<double>(Started) / PhotoCount;
+}
+BENCHMARK(BM_BatchThreads)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

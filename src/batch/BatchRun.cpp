@@ -4,6 +4,7 @@
 #include "CropEngine.h"
 #include "kelFindFile.h"
 #include "kelOrientation.h"
+#include "kelThreadBudget.h"
 #include "kelTrash.h"
 #include "kelerror.h"
 #include "kelimage.h"
@@ -20,7 +21,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace quadrel {
 namespace {
@@ -269,18 +269,19 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     }
   };
   {
-    std::vector<std::jthread> Workers;
-    const int Count = WorkerCount(FSettings.Jobs, Total);
+    // This thread is one of the workers; the others come from the program's threads as they
+    // are free. The photos are handed out one at a time, so a worker that starts late, or
+    // never, only leaves more of them to the rest.
+    TTaskGroup Workers;
     try {
-      for (int I = 0; I < Count; ++I) {
-        Workers.emplace_back(Work);
+      for (int I = 1; I < WorkerCount(FSettings.Jobs, Total); ++I) {
+        Workers.Post(Work);
       }
-    } catch (const std::system_error &) {
-      // Fewer threads than asked for still do every photo.
-      if (Workers.empty()) {
-        Work();
-      }
+    } catch (const std::bad_alloc &) {
+      // Fewer workers than asked for still do every photo.
     }
+    Work();
+    Workers.Close();
   }
   Report.Cancelled = FCancelled && Report.Count(TPhotoOutcome::NotDone) > 0;
   WriteReport(Report, Trash);

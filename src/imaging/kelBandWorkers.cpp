@@ -12,11 +12,11 @@ constexpr std::int64_t BandInputRows = 32;
 
 } // namespace
 
-TBandWorkers::TBandWorkers(const TAreaPlan &Plan, int Helpers)
+TBandWorkers::TBandWorkers(const TAreaPlan &Plan, int Helpers, TThreadBudget &Budget)
     : FPlan(Plan), FRowBytes(static_cast<std::size_t>(Plan.InWidth()) *
                              static_cast<std::size_t>(Plan.Layout().Size)),
       FBandRows(std::max<std::int64_t>(1, BandInputRows * Plan.Target().Height / Plan.InHeight())),
-      FScratch(FRowBytes), FBandFrom(Plan.Target().RowFrom) {
+      FScratch(FRowBytes), FOwn(Plan), FBandFrom(Plan.Target().RowFrom), FHelpers(Budget) {
   const TRowTarget &Target = Plan.Target();
   int MostRows = 1;
   for (std::int64_t From = Target.RowFrom; From < Target.RowTo; From = BandEnd(From)) {
@@ -32,7 +32,7 @@ TBandWorkers::TBandWorkers(const TAreaPlan &Plan, int Helpers)
   }
   try {
     for (const std::unique_ptr<TAreaResampler> &Resampler : FResamplers) {
-      FThreads.emplace_back(&TBandWorkers::Run, this, Resampler.get());
+      FHelpers.Post([this, Helper = Resampler.get()] { Run(Helper); });
     }
   } catch (...) {
     Finish();
@@ -109,16 +109,31 @@ std::int64_t TBandWorkers::Finish() {
       FClosed = true;
     }
     FWork.notify_all();
-    for (std::thread &Thread : FThreads) {
-      Thread.join();
+    FHelpers.Close();
+    // Bands left when no helper came.
+    for (const TBand &Band : FQueue) {
+      Average(FOwn, Band);
     }
+    FQueue.clear();
   }
   return RowsCovered();
 }
 
 int TBandWorkers::TakeBuffer() {
   std::unique_lock Lock(FMutex);
-  FFree.wait(Lock, [this] { return !FFreeBuffers.empty(); });
+  while (FFreeBuffers.empty()) {
+    if (FQueue.empty()) {
+      FFree.wait(Lock);
+      continue;
+    }
+    // The helpers are busy elsewhere: this band would hold the decode up anyway.
+    const TBand Band = FQueue.front();
+    FQueue.pop_front();
+    Lock.unlock();
+    Average(FOwn, Band);
+    Lock.lock();
+    FFreeBuffers.push_back(Band.Buffer);
+  }
   const int Buffer = FFreeBuffers.back();
   FFreeBuffers.pop_back();
   return Buffer;
@@ -145,17 +160,20 @@ void TBandWorkers::Run(TAreaResampler *Resampler) {
       Band = FQueue.front();
       FQueue.pop_front();
     }
-    const uchar *Rows = FBuffers[static_cast<std::size_t>(Band.Buffer)].data();
-    Resampler->Begin(Band.RowFrom, Band.RowTo);
-    for (int J = Band.FirstInput;
-         Resampler->AddRow(J, Rows + static_cast<std::size_t>(J - Band.FirstInput) * FRowBytes);
-         ++J) {
-    }
+    Average(*Resampler, Band);
     {
       const std::lock_guard Lock(FMutex);
       FFreeBuffers.push_back(Band.Buffer);
     }
     FFree.notify_one();
+  }
+}
+
+void TBandWorkers::Average(TAreaResampler &Resampler, const TBand &Band) const {
+  const uchar *Rows = FBuffers[static_cast<std::size_t>(Band.Buffer)].data();
+  Resampler.Begin(Band.RowFrom, Band.RowTo);
+  for (int J = Band.FirstInput;
+       Resampler.AddRow(J, Rows + static_cast<std::size_t>(J - Band.FirstInput) * FRowBytes); ++J) {
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "kelAreaResample.h"
 #include "kelBandWorkers.h"
+#include "kelThreadBudget.h"
 #include "keljpeg.h"
 
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <fcntl.h>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +33,7 @@ constexpr std::int64_t MaxPicturePixels = 64LL * 1024 * 1024;
 constexpr std::size_t ReadChunk = 65536;
 
 // From a megapixel on, averaging on helper threads beats its hand-over; three keep up with the
-// decode of the largest photos at any zoom.
+// decode of the largest photos at any zoom, when the budget has them free.
 constexpr std::int64_t HelpedPixels = 1 << 20;
 constexpr int MostHelpers = 3;
 constexpr std::int64_t MostRowsPerOutput = 64;
@@ -193,18 +192,13 @@ private:
   // same pixels come from this thread alone.
   void StartResampling() {
     const int InHeight = FPlan->InHeight();
-    const int Helpers =
-        std::min(MostHelpers, static_cast<int>(std::thread::hardware_concurrency()) - 1);
+    const int Helpers = std::min(MostHelpers, TThreadBudget::Shared().Threads());
     // A band holds the input rows of its output rows, so a picture squeezed far more in height
     // than a zoom does would need huge bands.
     if (std::int64_t{FInWidth} * InHeight >= HelpedPixels && Helpers > 0 &&
         InHeight <= MostRowsPerOutput * FDest.Height) {
-      try {
-        FWorkers.emplace(*FPlan, Helpers);
-        return;
-      } catch (const std::system_error &) {
-        FWorkers.reset();
-      }
+      FWorkers.emplace(*FPlan, Helpers);
+      return;
     }
     FResampler.emplace(*FPlan);
     FResampler->Begin(FRowFrom, FRowTo);

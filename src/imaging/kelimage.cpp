@@ -61,7 +61,9 @@ void TermDestination(j_compress_ptr Cinfo) {
 }
 
 struct TEncodeJob {
-  const uchar *Rows; // 24-bit RGB, top row first
+  const uchar *Rows; // top row first
+  J_COLOR_SPACE Space;
+  int Components;
   qsizetype BytesPerLine;
   int Width;
   int Height;
@@ -89,8 +91,8 @@ bool Encode(TEncodeJob *Job) {
   Cinfo.dest = &Job->Out->Pub;
   Cinfo.image_width = static_cast<JDIMENSION>(Job->Width);
   Cinfo.image_height = static_cast<JDIMENSION>(Job->Height);
-  Cinfo.input_components = 3;
-  Cinfo.in_color_space = JCS_RGB;
+  Cinfo.input_components = Job->Components;
+  Cinfo.in_color_space = Job->Space;
   jpeg_set_defaults(&Cinfo);
   Cinfo.dct_method = JDCT_FLOAT;
   jpeg_set_quality(&Cinfo, Job->Quality, TRUE);
@@ -141,13 +143,28 @@ TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *Kee
     if (FBitmap.isNull() || FBitmap.width() == 0 || FBitmap.height() == 0) {
       throw EKelError(QStringLiteral("没有可保存的图像"));
     }
-    const QImage Rgb = FBitmap.convertToFormat(QImage::Format_RGB888);
+    // libjpeg-turbo reads 0xffRRGGBB words as they are, with the same colour conversion as
+    // for packed RGB; other formats are converted. Qt would convert on its own threads.
+    const bool Words = FBitmap.format() == QImage::Format_RGB32;
+    const QImage Rgb = Words ? FBitmap : FBitmap.convertToFormat(QImage::Format_RGB888);
     if (Rgb.isNull()) {
       throw JpegError(JERR_OUT_OF_MEMORY);
     }
+    constexpr J_COLOR_SPACE WordSpace =
+        Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
     TEncodedBuffer Out;
-    TEncodeJob Job{Rgb.constBits(), Rgb.bytesPerLine(), Rgb.width(), Rgb.height(), FQuality,
-                   FGrayscale,      FProgressive,       FDpi,        &Out,         0};
+    TEncodeJob Job{Rgb.constBits(),
+                   Words ? WordSpace : JCS_RGB,
+                   Words ? 4 : 3,
+                   Rgb.bytesPerLine(),
+                   Rgb.width(),
+                   Rgb.height(),
+                   FQuality,
+                   FGrayscale,
+                   FProgressive,
+                   FDpi,
+                   &Out,
+                   0};
     if (!Encode(&Job)) {
       throw JpegError(Job.Code);
     }

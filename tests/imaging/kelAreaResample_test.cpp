@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace quadrel {
@@ -161,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AreaResampleTest, ::testing::ValuesIn(Cases), []
 });
 
 // Rows fed through the helper threads, up to Cut of them, as a decode that stops there would.
-std::int64_t FeedWorkers(const TPicture &In, const TAreaPlan &Plan, int Helpers, int Cut) {
-  TBandWorkers Workers(Plan, Helpers);
+std::int64_t FeedWorkers(const TPicture &In, const TAreaPlan &Plan, int Helpers, int Cut,
+                         TThreadBudget &Budget) {
+  TBandWorkers Workers(Plan, Helpers, Budget);
   for (int J = 0; J < Cut; ++J) {
     std::copy_n(In.Row(J), In.Width * In.Size, Workers.Slot(J));
     if (!Workers.Filled(J)) {
@@ -173,6 +175,17 @@ std::int64_t FeedWorkers(const TPicture &In, const TAreaPlan &Plan, int Helpers,
 }
 
 TEST(BandWorkersTest, BandsOnHelpersGiveTheSamePixelsAsOneResampler) {
+  // Helpers that all come, one thread for three helpers, and none at all: the caller then
+  // averages the bands itself.
+  TThreadBudget OneThread(1);
+  TThreadBudget NoThread(0);
+  const struct {
+    TThreadBudget *Budget;
+    int Helpers;
+  } Budgets[] = {{&TThreadBudget::Shared(), 1},
+                 {&TThreadBudget::Shared(), 3},
+                 {&OneThread, 3},
+                 {&NoThread, 3}};
   const TCase Shapes[] = {
       {"shrunk a little", 1500, 700, 1485, 693, 4},
       {"halved, three-byte pixels", 1201, 801, 600, 400, 3},
@@ -188,13 +201,14 @@ TEST(BandWorkersTest, BandsOnHelpersGiveTheSamePixelsAsOneResampler) {
       Resampler.Begin(OnePlan.Target().RowFrom, OnePlan.Target().RowTo);
       for (int J = 0; J < Cut && Resampler.AddRow(J, In.Row(J)); ++J) {
       }
-      for (const int Helpers : {1, 3}) {
+      for (const auto &[Budget, Helpers] : Budgets) {
         TCanvas Banded(Case);
         const TAreaPlan Plan(Case.InWidth, Case.InHeight, Banded.Target(Case), LayoutOf(Case.Size));
-        EXPECT_EQ(FeedWorkers(In, Plan, Helpers, Cut), Resampler.NextRow())
-            << Case.Name << ", cut at " << Cut << ", helpers " << Helpers;
-        EXPECT_TRUE(Banded.Bytes == One.Bytes)
-            << Case.Name << ", cut at " << Cut << ", helpers " << Helpers;
+        const std::string Where = std::string(Case.Name) + ", cut at " + std::to_string(Cut) +
+                                  ", " + std::to_string(Helpers) + " helpers on " +
+                                  std::to_string(Budget->Threads()) + " threads";
+        EXPECT_EQ(FeedWorkers(In, Plan, Helpers, Cut, *Budget), Resampler.NextRow()) << Where;
+        EXPECT_TRUE(Banded.Bytes == One.Bytes) << Where;
       }
     }
   }

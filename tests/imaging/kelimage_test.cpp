@@ -256,6 +256,15 @@ TEST_F(JpegImageTest, AnySourceFormatIsWrittenInColourAndLeftAlone) {
   EXPECT_GT(qBlue(Decoded.pixel(28, 8)), 200);
 }
 
+TEST_F(JpegImageTest, ThirtyTwoBitPixelsAreWrittenAsTheirPackedCopy) {
+  for (const int Quality : {50, 90}) {
+    const QImage Words = Picture(45, 23);
+    const QByteArray Direct = test::ReadFile(Save(Words, Quality));
+    EXPECT_EQ(Direct, test::ReadFile(Save(Words.convertToFormat(QImage::Format_RGB888), Quality)))
+        << "quality " << Quality;
+  }
+}
+
 TEST_F(JpegImageTest, SecondSaveWritesTheSameBytes) {
   TJPEGImage Jpeg;
   ASSERT_TRUE(BitmapToJpeg(Picture(40, 40), Jpeg, 80));
