@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace quadrel {
@@ -26,6 +28,22 @@ void PlainDecode(const QString &FileName, int Eighths, bool Gray);
 void WritePortrait(const QString &FileName, int Left, int Width, int Height);
 
 double Median(std::vector<double> Values);
+
+// The process's resident memory now, in MB, from /proc.
+double ResidentMb();
+
+// The highest resident memory while it lives, sampled every few milliseconds.
+class TPeakMemory {
+public:
+  TPeakMemory();
+  double Peak() const { return FPeak.load(); }
+  // From now on, as if just made.
+  void Restart() { FPeak = ResidentMb(); }
+
+private:
+  std::atomic<double> FPeak = ResidentMb();
+  std::jthread FSampler;
+};
 
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);

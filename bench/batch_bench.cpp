@@ -91,40 +91,6 @@ const TFloors &Floors() {
   return Measured;
 }
 
-// The process's resident memory now, from /proc.
-double ResidentMb() {
-  long Pages = 0;
-  long Resident = 0;
-  FILE *Statm = std::fopen("/proc/self/statm", "r");
-  if (Statm == nullptr) {
-    return 0;
-  }
-  const bool Read = std::fscanf(Statm, "%ld %ld", &Pages, &Resident) == 2;
-  std::fclose(Statm);
-  return Read ? static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6
-              : 0;
-}
-
-// The highest resident memory while it lives, sampled every few milliseconds.
-class TPeakMemory {
-public:
-  TPeakMemory()
-      : FSampler([this](std::stop_token Stop) {
-          while (!Stop.stop_requested()) {
-            const double Now = ResidentMb();
-            double Seen = FPeak.load();
-            while (Now > Seen && !FPeak.compare_exchange_weak(Seen, Now)) {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-          }
-        }) {}
-  double Peak() const { return FPeak.load(); }
-
-private:
-  std::atomic<double> FPeak = ResidentMb();
-  std::jthread FSampler;
-};
-
 // The threads of the process while it lives, from /proc/self/task every millisecond: the most
 // at once and every thread id seen, so that threads started and ended between two looks at the
 // list are still counted unless they live under a millisecond.

@@ -2,6 +2,7 @@
 #include "PhotoView.h"
 #include "Unit_main.h"
 #include "kelGDI.h"
+#include "kelViewSize.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,13 +12,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPaintEvent>
+#include <QShortcut>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -182,6 +186,37 @@ BENCHMARK(BM_ZoomOnce)
     ->ArgNames({"from", "to"})
     ->Unit(benchmark::kMillisecond);
 
+// Calls Deliver(0 .. Count - 1), the I-th falling due EveryMs * I after Clock starts, as X
+// delivers a held key's repeats or a drag's moves: those that fall due while the window is busy
+// wait in its queue and are handled together once it is free. Gives the calls still waiting when
+// the last one fell due.
+int DeliverAtPace(QElapsedTimer &Clock, int Count, int EveryMs,
+                  const std::function<void(int)> &Deliver) {
+  QEventLoop Loop;
+  QTimer Poll;
+  Poll.setTimerType(Qt::PreciseTimer);
+  Poll.setInterval(1);
+  int Handled = 0;
+  int LateAtLast = 0;
+  QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
+    const auto Due = std::min<qint64>(Count, Clock.elapsed() / EveryMs + 1); // fallen due so far
+    if (Due == Count && LateAtLast == 0) {
+      LateAtLast = Count - Handled;
+    }
+    for (; Handled < Due; ++Handled) {
+      Deliver(Handled);
+    }
+    if (Handled == Count) {
+      Poll.stop();
+      Loop.quit();
+    }
+  });
+  Clock.start();
+  Poll.start();
+  Loop.exec();
+  return LateAtLast;
+}
+
 // ">" held at the key repeat's pace (a step every 33 ms) over 24 MP photos at zoom 25, delivered as
 // X delivers a held key: repeats that fall due while the window is busy wait in its queue and are
 // handled together once it is free. Timed from the last repeat falling due to its photo in view;
@@ -198,29 +233,8 @@ void BM_HeldKey(benchmark::State &State) {
   std::vector<double> Late;
   for (auto _ : State) {
     QElapsedTimer Clock;
-    QEventLoop Loop;
-    QTimer Poll;
-    Poll.setTimerType(Qt::PreciseTimer);
-    Poll.setInterval(1);
-    int Handled = 0;
-    int LateAtLast = 0;
-    QObject::connect(&Poll, &QTimer::timeout, &Loop, [&] {
-      const auto Due =
-          std::min<qint64>(Steps, Clock.elapsed() / RepeatMs + 1); // repeats fallen due so far
-      if (Due == Steps && LateAtLast == 0) {
-        LateAtLast = Steps - Handled;
-      }
-      for (; Handled < Due; ++Handled) {
-        Rig.Form->Button5Click();
-      }
-      if (Handled == Steps) {
-        Poll.stop();
-        Loop.quit();
-      }
-    });
-    Clock.start();
-    Poll.start();
-    Loop.exec();
+    const int LateAtLast =
+        DeliverAtPace(Clock, Steps, RepeatMs, [&](int) { Rig.Form->Button5Click(); });
     const QString Last = TForm_main::FileList()[TForm_main::CurIndex()];
     while (!View->Holds(Last, View->Bitmap().width(), View->Bitmap().height(), 0)) {
       Rig.Flush();
@@ -240,6 +254,66 @@ void BM_HeldKey(benchmark::State &State) {
   State.counters["StepsLate"] = Median(Late);
 }
 BENCHMARK(BM_HeldKey)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Zoom positions from From to To, one every EveryMs, delivered as DeliverAtPace does; Move sets
+// one position. Timed from the last position falling
+// due to its view shown; xRender compares that with one render of that view.
+void PacedZoom(benchmark::State &State, int From, int To, int EveryMs,
+               const std::function<void(TWindowRig &, int Zoom)> &Move) {
+  BenchPhoto24();
+  QThread::msleep(2100); // the cache keeps no view of a file changed in the last two seconds
+  TWindowRig Rig(BenchPhoto24(), 1, From);
+  auto *TrackBar = Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+  auto *View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"));
+  const QString Photo = TForm_main::FileList()[0];
+  const auto Shows = [&](int Zoom) {
+    return View->Holds(Photo, ZoomedSide(TForm_main::PhotoWidth(), Zoom),
+                       ZoomedSide(TForm_main::PhotoHeight(), Zoom), 0);
+  };
+  const int Positions = std::abs(To - From);
+  std::vector<double> Ratios;
+  for (auto _ : State) {
+    TrackBar->setValue(From);
+    while (!Shows(From)) {
+      Rig.Flush();
+    }
+    QElapsedTimer Clock;
+    DeliverAtPace(Clock, Positions, EveryMs,
+                  [&](int I) { Move(Rig, From + (To - From) * (I + 1) / Positions); });
+    while (!Shows(To)) {
+      Rig.Flush();
+    }
+    const double Lag = static_cast<double>(Clock.nsecsElapsed()) / 1e6 - (Positions - 1) * EveryMs;
+    QImage Direct(View->Bitmap().size(), QImage::Format_RGB32);
+    QElapsedTimer Render;
+    Render.start();
+    Direct.fill(Qt::white);
+    DrawImageFile(Photo, Direct, {0, 0}, {Direct.width(), 0}, {0, Direct.height()});
+    Ratios.push_back(Lag / (static_cast<double>(Render.nsecsElapsed()) / 1e6));
+    State.SetIterationTime(Lag / 1000);
+  }
+  State.counters["xRender"] = Median(Ratios);
+}
+
+// The slider's thumb dragged from 100 to 60 on a 24 MP photo, a move every 16 ms.
+void BM_ZoomDragPaced(benchmark::State &State) {
+  PacedZoom(State, 100, 60, 16, [](TWindowRig &Rig, int Zoom) {
+    Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"))->setValue(Zoom);
+  });
+}
+BENCHMARK(BM_ZoomDragPaced)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// Ctrl+Plus held from 60 to 75, a repeat every 33 ms.
+void BM_ZoomKeyHeld(benchmark::State &State) {
+  PacedZoom(State, 60, 75, 33, [](TWindowRig &Rig, int) {
+    for (QShortcut *Shortcut : Rig.Form->findChildren<QShortcut *>()) {
+      if (Shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Plus)) {
+        Q_EMIT Shortcut->activated();
+      }
+    }
+  });
+}
+BENCHMARK(BM_ZoomKeyHeld)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // Ten 24 MP photos stepped through at zoom 100 with their neighbours drawn ahead: the process's
 // peak resident memory, which the cache's byte cap bounds.
@@ -261,5 +335,66 @@ void BM_StepTenAtZoom100(benchmark::State &State) {
       static_cast<double>(After.ru_maxrss - Before.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_StepTenAtZoom100)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Seven rounds over a folder of 24 MP photos, each a zoom round trip 100 -> 20 -> 100 by fives
+// and a run of steps (100 in all), every position and photo drawn before the next: the peak
+// resident memory of each round against the first, and of the whole run against the figure after
+// start-up plus the cache's cap and one view at zoom 100.
+void BM_ZoomSoak(benchmark::State &State) {
+  constexpr int Rounds = 7;
+  constexpr int StepsPerRound[Rounds] = {15, 15, 14, 14, 14, 14, 14};
+  BenchPhoto24();
+  QThread::msleep(2100); // the cache keeps no view of a file changed in the last two seconds
+  TPeakMemory Memory;
+  TWindowRig Rig(BenchPhoto24(), 12, 100);
+  auto *TrackBar = Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+  auto *View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"));
+  const auto Drawn = [&] {
+    const QString Shown = TForm_main::FileList()[TForm_main::CurIndex()];
+    const int Zoom = TrackBar->value();
+    while (!View->Holds(Shown, ZoomedSide(TForm_main::PhotoWidth(), Zoom),
+                        ZoomedSide(TForm_main::PhotoHeight(), Zoom), 0)) {
+      Rig.Flush();
+    }
+  };
+  // Start-up: the first photo and a few steps at zoom 100.
+  for (int Step = 0; Step < 3; ++Step) {
+    Rig.Form->Button5Click();
+    Drawn();
+  }
+  const double StartMb = Memory.Peak();
+  std::vector<double> Peaks;
+  for (auto _ : State) {
+    for (int Round = 0; Round < Rounds; ++Round) {
+      Memory.Restart();
+      for (int Zoom = 95; Zoom >= 20; Zoom -= 5) {
+        TrackBar->setValue(Zoom);
+        Drawn();
+      }
+      for (int Step = 0; Step < StepsPerRound[Round]; ++Step) {
+        Rig.Form->Button5Click();
+        Drawn();
+      }
+      for (int Zoom = 25; Zoom <= 100; Zoom += 5) {
+        TrackBar->setValue(Zoom);
+        Drawn();
+      }
+      Peaks.push_back(Memory.Peak());
+      State.counters["Round" + std::to_string(Round + 1) + "MB"] = Peaks.back();
+    }
+  }
+  const double ViewMb = 4.0 * TForm_main::PhotoWidth() * TForm_main::PhotoHeight() / 1e6;
+  const double CapMb = 256.0 * 1024 * 1024 / 1e6;
+  const double Highest = *std::max_element(Peaks.begin(), Peaks.end());
+  State.counters["StartMB"] = StartMb;
+  State.counters["PeakMB"] = Highest;
+  State.counters["xFirstRound"] = Peaks.back() / Peaks.front();
+  State.counters["xStartCapView"] = Highest / (StartMb + CapMb + ViewMb);
+}
+BENCHMARK(BM_ZoomSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -194,12 +194,7 @@ void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
   }
   for (const QString &FileName : Wanted) {
     const TKey Key{FileName, VW, VH};
-    const bool Ready = std::any_of(FEntries.begin(), FEntries.end(),
-                                   [&](const TEntry &E) { return E.Key == Key; });
-    const bool Drawing = std::any_of(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
-      return Job->Key == Key && !Job->Discard;
-    });
-    if (!Ready && !Drawing) {
+    if (!ReadyOrDrawing(Key)) {
       FQueue.push_back(Key);
     }
   }
@@ -229,7 +224,8 @@ void TViewCache::StartRunners() {
 
 void TViewCache::RunJobs() {
   QMutexLocker Lock(&FMutex);
-  while (const std::shared_ptr<TJob> Job = StartNext()) {
+  std::shared_ptr<TJob> Job = StartNext();
+  while (Job) {
     Lock.unlock();
     QElapsedTimer Timer;
     Timer.start();
@@ -237,6 +233,8 @@ void TViewCache::RunJobs() {
     const double Ms = static_cast<double>(Timer.nsecsElapsed()) / 1e6;
     Lock.relock();
     Finish(Job, Ms);
+    // Before the notice, so that a window waiting for the next view finds it being drawn.
+    Job = StartNext();
     if (const std::function<void()> Notice = FFinishedNotice) {
       Lock.unlock();
       Notice();
@@ -358,6 +356,13 @@ void TViewCache::Finish(const std::shared_ptr<TJob> &Job, double Ms) {
   FFinished.wakeAll();
 }
 
+bool TViewCache::ReadyOrDrawing(const TKey &Key) const {
+  return std::any_of(FEntries.begin(), FEntries.end(),
+                     [&](const TEntry &E) { return E.Key == Key; }) ||
+         std::any_of(FRunning.begin(), FRunning.end(),
+                     [&](const auto &Job) { return Job->Key == Key && !Job->Discard; });
+}
+
 int TViewCache::RankOf(const TKey &Key) const {
   if (Key.Width != FWantedWidth || Key.Height != FWantedHeight) {
     return NotWanted;
@@ -444,12 +449,29 @@ template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {
   }
 }
 
-void TViewCache::DropOtherSizes(int VW, int VH) {
-  QMutexLocker Lock(&FMutex);
+void TViewCache::KeepOnlySize(int VW, int VH) {
   DropWhere([&](const TKey &Key) { return Key.Width != VW || Key.Height != VH; });
   FWantedWidth = VW;
   FWantedHeight = VH;
   std::erase_if(FSpares, [&](const QImage &S) { return S.width() != VW || S.height() != VH; });
+}
+
+void TViewCache::DropOtherSizes(int VW, int VH) {
+  QMutexLocker Lock(&FMutex);
+  KeepOnlySize(VW, VH);
+}
+
+void TViewCache::DrawFirst(const QString &FileName, int VW, int VH) {
+  QMutexLocker Lock(&FMutex);
+  KeepOnlySize(VW, VH);
+  FWanted.removeAll(FileName);
+  FWanted.prepend(FileName);
+  const TKey Key{FileName, VW, VH};
+  std::erase(FQueue, Key);
+  if (VW > 0 && VH > 0 && !ReadyOrDrawing(Key)) {
+    FQueue.insert(FQueue.begin(), Key);
+    StartRunners();
+  }
 }
 
 void TViewCache::DropAll() {

@@ -72,6 +72,9 @@ public:
 
   // A zoom change to VW x VH: views of other sizes no longer fit.
   void DropOtherSizes(int VW, int VH);
+  // The zoom the window is about to show FileName at: its view is drawn before anything else,
+  // and draws of other sizes stop at their next row. Not counted as a step.
+  void DrawFirst(const QString &FileName, int VW, int VH);
   // A folder change.
   void DropAll();
   // A save that rewrote the file.
@@ -134,11 +137,13 @@ private:
   void UpdateThreads();
 
   int RankOf(const TKey &Key) const;
+  bool ReadyOrDrawing(const TKey &Key) const;
   qint64 HeldBytes() const;
   int HeldViews() const;
   void KeepSpare(QImage &&Bitmap);
   std::optional<TCachedView> Checked(const TKey &Key, const TSignature &Drawn, TCachedView View);
   template <class TPredicate> void DropWhere(TPredicate Doomed);
+  void KeepOnlySize(int VW, int VH);
 
   const TViewCacheLimits FLimits;
   const TViewDrawer FDraw;

@@ -653,6 +653,13 @@ void TForm_main::TrackBar1Change() {
   if (FState.CurrentLoaded() && FState.CurIndex() >= 0) {
     const QSize View = ZoomedView();
     Image1->ShowPreview(View.width(), View.height());
+    // A worker draws it, so the window takes the next position meanwhile and a draw for a
+    // position the thumb has left stops at its next row.
+    const QString &Shown = FState.FileList()[FState.CurIndex()];
+    if (!Image1->Holds(Shown, View.width(), View.height(),
+                       CheckBox2->isChecked() ? FOrientation : 0)) {
+      FCache.DrawFirst(Shown, View.width(), View.height());
+    }
   }
 }
 

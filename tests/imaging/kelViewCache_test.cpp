@@ -28,6 +28,7 @@ constexpr int WaitMs = 10000;
 // The tests write their photos moments before the cache sees them; the settle rule has a test
 // of its own.
 constexpr TViewCacheLimits Unsettled{.SettleMs = 0};
+constexpr TViewCacheLimits OneWorker{.MaxThreads = 1, .SettleMs = 0};
 
 TCachedView Direct(const QString &FileName, int Width, int Height) {
   TCachedView View{QImage(Width, Height, QImage::Format_RGB32), TDrawOutcome::Nothing};
@@ -359,8 +360,6 @@ TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
   const QString B = WritePhoto(QStringLiteral("b.jpg"));
   TDrawGate Gate;
   Gate.Hold();
-  TViewCacheLimits OneWorker = Unsettled;
-  OneWorker.MaxThreads = 1;
   TViewCache Cache(OneWorker, Gate.Drawer());
   const auto Open = qScopeGuard([&] { Gate.Release(); });
   std::atomic<int> Notices{0};
@@ -377,6 +376,31 @@ TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
   EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(A, 40, 30)));
   EXPECT_TRUE(Cache.IsReady(B, 40, 30));
   EXPECT_TRUE(Gate.Stopped().isEmpty());
+}
+
+TEST_F(ViewCacheTest, AZoomIsDrawnFirstAndStopsTheDrawOfTheSizeLeft) {
+  const QString A = WritePhoto(QStringLiteral("a.jpg"));
+  const QString B = WritePhoto(QStringLiteral("b.jpg"));
+  TDrawGate Gate;
+  Gate.Hold();
+  TViewCache Cache(OneWorker, Gate.Drawer());
+  const auto Open = qScopeGuard([&] { Gate.Release(); });
+  std::atomic<int> Notices{0};
+  std::atomic<bool> NextUnderWay{false};
+  Cache.SetFinishedNotice([&] {
+    if (++Notices == 1) {
+      NextUnderWay = Cache.DrawingForTake(A, 20, 15);
+    }
+  });
+  Cache.Prefetch({B, A}, 40, 30);
+  ASSERT_TRUE(Gate.WaitForDraws(1));
+  Cache.DrawFirst(A, 20, 15);
+  Gate.Release();
+  ASSERT_TRUE(ReadySoon(Cache, A, 20, 15));
+  EXPECT_EQ(Gate.Stopped(), QStringList{B}) << "the size left";
+  EXPECT_EQ(Gate.Drawn(), (QStringList{B, A})) << "nothing of the old size after it";
+  EXPECT_TRUE(NextUnderWay) << "the window, told of the stopped draw, finds the new one drawn";
+  EXPECT_TRUE(SameView(Direct(A, 20, 15), Cache.Take(A, 20, 15)));
 }
 
 TEST_F(ViewCacheTest, ADrawOfAFileWrittenMomentsAgoIsLeftToTheCaller) {
