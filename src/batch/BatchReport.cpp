@@ -136,6 +136,9 @@ QStringList SummaryLines(const TBatchReport &Report) {
     Lines.append(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未处理；请把它们改名")
                      .arg(Report.UnlistedNames));
   }
+  if (!Report.ProgressError.isEmpty()) {
+    Lines.append(QStringLiteral("进度显示出错，之后不再显示：%1").arg(Report.ProgressError));
+  }
   if (!Report.CsvRefused.isEmpty()) {
     Lines.append(QStringLiteral("失败：%1：%2").arg(ReportFileName, Report.CsvRefused));
   }

@@ -31,6 +31,7 @@ struct TBatchReport {
   QString CsvFile;                  // 报告.csv in the output folder, once written
   QString CsvError;                 // why it could not be written
   QString CsvRefused;               // why 报告.csv was not used (a link): CsvFile is another name
+  QString ProgressError;            // what the progress callback threw; it was not called again
   std::vector<TPhotoResult> Photos; // in list order
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
   bool Cancelled = false;

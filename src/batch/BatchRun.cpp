@@ -254,9 +254,13 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   const auto Tell = [&](const QString &Current, bool Finished) {
     const std::lock_guard Lock(ProgressLock);
     Done += Finished ? 1 : 0;
-    if (Progress) {
-      Progress(
-          {Done, Total, Current, std::chrono::duration<double>(TClock::now() - Start).count()});
+    if (Progress && Report.ProgressError.isEmpty()) {
+      try {
+        Progress(
+            {Done, Total, Current, std::chrono::duration<double>(TClock::now() - Start).count()});
+      } catch (...) {
+        Report.ProgressError = CurrentErrorMessage();
+      }
     }
   };
   const auto Work = [&] {

@@ -21,7 +21,7 @@ namespace quadrel {
 class TBatchRun {
 public:
   // Called on the workers, one call at a time, when a photo is taken up and when it is done.
-  // It must not throw.
+  // What it throws is caught: the run goes on without it, and the report says why.
   using TProgressFn = std::function<void(const TBatchProgress &Progress)>;
 
   // Models: shared with whoever else uses them; empty, the run loads its own.

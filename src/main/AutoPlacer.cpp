@@ -1,5 +1,7 @@
 #include "AutoPlacer.h"
 
+#include "kelerror.h"
+
 #include <QCoreApplication>
 
 namespace quadrel {
@@ -16,11 +18,18 @@ void TAutoPlacer::Request(const TPlaceRequest &Request) {
   std::shared_ptr<TWorker> Worker = FWorker;
   FQueue.Run<TFrameResult>(
       [Worker, Request] {
-        if (!Worker->Framer) {
-          Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
+        // Nothing may escape a worker's job: it would end the program.
+        try {
+          if (!Worker->Framer) {
+            Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
+          }
+          return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
+                                       Request.Rule, Request.AsShown);
+        } catch (...) {
+          TFrameResult Failed;
+          Failed.Error = CurrentErrorMessage();
+          return Failed;
         }
-        return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
-                                     Request.Rule, Request.AsShown);
       },
       FContext,
       [this, Generation, Request](TFrameResult Result) {

@@ -135,7 +135,6 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
 }
 
 TForm_main::~TForm_main() {
-  FCache.SetFinishedNotice(nullptr);
   FormClose();
   if (OpenState == &FState) {
     OpenState = nullptr;
@@ -366,6 +365,8 @@ void TForm_main::ScanFolder(const QString &Wanted) {
 }
 
 void TForm_main::FormClose() {
+  // A draw that finishes from now on has nobody waiting for it.
+  FCache.SetFinishedNotice(nullptr);
   FState.Closed();
   Image1->SetFrameDrawer(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "kelerror.h"
 
+#include <new>
+
 namespace quadrel {
 
 EKelError::EKelError(const QString &Message) : FMessage(Message.toUtf8()) {}
@@ -20,6 +22,18 @@ EKelError NotAnInteger(const QString &Text) {
 
 EKelError ListIndexOutOfBounds(int Index) {
   return EKelError(QStringLiteral("列表索引越界 (%1)").arg(Index));
+}
+
+QString CurrentErrorMessage() {
+  try {
+    throw;
+  } catch (const std::bad_alloc &) {
+    return QStringLiteral("内存不足");
+  } catch (const std::exception &Error) {
+    return QString::fromUtf8(Error.what());
+  } catch (...) {
+    return QStringLiteral("未知错误");
+  }
 }
 
 int StrToInt(const QString &Text) {

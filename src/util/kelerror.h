@@ -25,6 +25,10 @@ EKelError JpegError(int Code);
 EKelError NotAnInteger(const QString &Text);
 EKelError ListIndexOutOfBounds(int Index);
 
+// Inside a catch block: the message of the exception being handled, for a worker to report what
+// escaped its job instead of ending the program.
+QString CurrentErrorMessage();
+
 // Decimal integer with an optional sign, as a text field holds it.
 int StrToInt(const QString &Text);
 

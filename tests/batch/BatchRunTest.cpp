@@ -347,6 +347,22 @@ TEST_F(BatchRun, LinksPlantedInTheOutputFolderAreRefusedNotFollowed) {
   EXPECT_TRUE(Summary.contains(QStringLiteral("报告：") + Free)) << Summary.toStdString();
 }
 
+TEST_F(BatchRun, AProgressCallbackThatThrowsIsReportedAndTheRunGoesOn) {
+  test::WriteCopies(Input.path(), 3);
+  Settings.Jobs = 2;
+  std::atomic<int> Calls = 0;
+  const TBatchReport Report = Run([&Calls](const TBatchProgress &) {
+    ++Calls;
+    throw EKelError(QStringLiteral("进度窗口已关闭"));
+  });
+  EXPECT_EQ(Calls, 1) << "not called again";
+  EXPECT_EQ(Report.Count(TPhotoOutcome::Written), 3);
+  EXPECT_EQ(Report.ProgressError, QStringLiteral("进度窗口已关闭"));
+  EXPECT_TRUE(
+      SummaryText(Report).contains(QStringLiteral("进度显示出错，之后不再显示：进度窗口已关闭")));
+  EXPECT_FALSE(Report.CsvFile.isEmpty());
+}
+
 TEST_F(BatchRun, ARunThatCannotStartSaysWhyAndWritesNothing) {
   const auto Message = [this] {
     try {

@@ -147,6 +147,32 @@ TEST_F(StepsOverSettledPhotos, TheLastStepsPhotoIsShownAsIfDrawnNow) {
   EXPECT_TRUE(ErrorTexts().isEmpty());
 }
 
+TEST_F(StepsAheadOfTheView, ClosingWhileTheViewWaitsLeavesNothingBehind) {
+  const struct {
+    const char *What;
+    int SettleMs; // photos older than two seconds are drawn by the cache's workers
+  } Cases[] = {{"drawn by the window", 0}, {"drawn by a worker", 2100}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.What);
+    Start(Photos.path());
+    QThread::msleep(C.SettleMs);
+    for (int Round = 0; Round < 3; ++Round) {
+      Step();
+      ASSERT_TRUE(Form->ViewBehind());
+      Form->close();
+      EXPECT_TRUE(TForm_main::FileList().isEmpty());
+      EXPECT_EQ(TForm_main::CurIndex(), -1);
+      EXPECT_EQ(TForm_main::LoadedIndex(), -2);
+      EXPECT_FALSE(Form->ViewBehind());
+      // Whatever a worker still finishes is not wanted by anyone now.
+      QTest::qWait(300);
+      QCoreApplication::sendPostedEvents();
+      EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join(u'\n').toStdString();
+      Start(Photos.path());
+    }
+  }
+}
+
 TEST_F(StepsAheadOfTheView, ABrokenPhotoIsReportedByTheStepThatReachesIt) {
   const QString Broken = TForm_main::FileList()[2];
   QFile File(Broken);
