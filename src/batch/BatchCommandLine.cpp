@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
+#include <utility>
 
 namespace quadrel {
 namespace {
@@ -15,7 +16,7 @@ bool TakesValue(const QString &Option) {
   static const QStringList Options = {QStringLiteral("--batch"),   QStringLiteral("--out"),
                                       QStringLiteral("--size"),    QStringLiteral("--preset"),
                                       QStringLiteral("--quality"), QStringLiteral("--jobs"),
-                                      QStringLiteral("--name")};
+                                      QStringLiteral("--name"),    QStringLiteral("--check")};
   return Options.contains(Option);
 }
 
@@ -33,7 +34,8 @@ bool QtTakesValue(const QString &Option) {
 }
 
 bool IsSwitch(const QString &Option) {
-  return Option == u"--write-flagged" || Option == u"--overwrite" || Option == u"--as-shown";
+  return Option == u"--write-flagged" || Option == u"--overwrite" || Option == u"--as-shown" ||
+         Option == u"--with-check";
 }
 
 QString PresetNames() {
@@ -75,6 +77,8 @@ private:
   void Take(const QString &Option, const QString &Value);
   std::optional<int> Integer(const QString &Option, const QString &Value, int Low, int High);
   void TakeSize(const QString &Value);
+  void FinishBatch();
+  void FinishCheck();
   TCommandLine Finish();
 
   TCommandLine FLine;
@@ -84,6 +88,7 @@ private:
   bool FHelp = false;
   bool FVersion = false;
   bool FBatch = false;
+  bool FCheck = false;
   bool FSize = false;
   bool FPreset = false;
 };
@@ -121,6 +126,8 @@ TCommandLine TParser::Parse(const QStringList &Arguments) {
         const QString Value = Equals >= 0 ? Argument.mid(Equals + 1) : Arguments[++I];
         if (Option == u"--batch") {
           FBatch = true;
+        } else if (Option == u"--check") {
+          FCheck = true;
         } else {
           FBatchOptions.append(Option);
         }
@@ -176,6 +183,11 @@ void TParser::Take(const QString &Option, const QString &Value) {
       Fail(QStringLiteral("%1 后面要写一个文件夹").arg(Option));
     }
     (Option == u"--batch" ? Batch.InputFolder : Batch.OutputFolder) = Value;
+  } else if (Option == u"--check") {
+    if (Value.isEmpty()) {
+      Fail(QStringLiteral("--check 后面要写一个文件夹"));
+    }
+    FLine.CheckFolder = Value;
   } else if (Option == u"--size") {
     TakeSize(Value);
   } else if (Option == u"--preset") {
@@ -201,6 +213,48 @@ void TParser::Take(const QString &Option, const QString &Value) {
     Batch.OverwriteOriginals = true;
   } else if (Option == u"--as-shown") {
     Batch.AsShown = true;
+  } else if (Option == u"--with-check") {
+    Batch.Check = true;
+  }
+}
+
+void TParser::FinishBatch() {
+  if (!FUnknown.isEmpty()) {
+    Fail(QStringLiteral("不认识的选项：%1").arg(FUnknown.front()));
+  } else if (!FLine.Positional.isEmpty()) {
+    Fail(QStringLiteral("多余的参数：%1").arg(FLine.Positional.front()));
+  }
+  if (FSize && FPreset) {
+    Fail(QStringLiteral("--size 和 --preset 只能给一个"));
+  }
+  if (FLine.Batch.OverwriteOriginals && (FBatchOptions.contains(QStringLiteral("--out")) ||
+                                         FBatchOptions.contains(QStringLiteral("--name")))) {
+    Fail(QStringLiteral("--overwrite 把每张照片写回原处，不能和 --out 或 --name 一起用"));
+  }
+  if (!FLine.Batch.InputFolder.isEmpty() && !QFileInfo(FLine.Batch.InputFolder).isDir()) {
+    Fail(QStringLiteral("照片文件夹不存在：%1").arg(FLine.Batch.InputFolder));
+  }
+}
+
+void TParser::FinishCheck() {
+  if (FBatch) {
+    Fail(QStringLiteral("--batch 和 --check 只能给一个"));
+  }
+  if (!FUnknown.isEmpty()) {
+    Fail(QStringLiteral("不认识的选项：%1").arg(FUnknown.front()));
+  } else if (!FLine.Positional.isEmpty()) {
+    Fail(QStringLiteral("多余的参数：%1").arg(FLine.Positional.front()));
+  }
+  for (const QString &Option : std::as_const(FBatchOptions)) {
+    if (Option != u"--preset" && Option != u"--size" && Option != u"--jobs") {
+      Fail(QStringLiteral("%1 不能和 --check 一起用").arg(Option));
+    }
+  }
+  if (FSize && FPreset) {
+    Fail(QStringLiteral("--size 和 --preset 只能给一个"));
+  }
+  if (!FLine.CheckFolder.isEmpty() && !QFileInfo(FLine.CheckFolder).isDir()) {
+    Fail(QStringLiteral("照片文件夹不存在：%1").arg(FLine.CheckFolder));
   }
 }
 
@@ -209,22 +263,10 @@ TCommandLine TParser::Finish() {
     FLine.Mode = FHelp ? TLaunchMode::Help : TLaunchMode::Version;
     return FLine;
   }
-  if (FBatch) {
-    if (!FUnknown.isEmpty()) {
-      Fail(QStringLiteral("不认识的选项：%1").arg(FUnknown.front()));
-    } else if (!FLine.Positional.isEmpty()) {
-      Fail(QStringLiteral("多余的参数：%1").arg(FLine.Positional.front()));
-    }
-    if (FSize && FPreset) {
-      Fail(QStringLiteral("--size 和 --preset 只能给一个"));
-    }
-    if (FLine.Batch.OverwriteOriginals && (FBatchOptions.contains(QStringLiteral("--out")) ||
-                                           FBatchOptions.contains(QStringLiteral("--name")))) {
-      Fail(QStringLiteral("--overwrite 把每张照片写回原处，不能和 --out 或 --name 一起用"));
-    }
-    if (!FLine.Batch.InputFolder.isEmpty() && !QFileInfo(FLine.Batch.InputFolder).isDir()) {
-      Fail(QStringLiteral("照片文件夹不存在：%1").arg(FLine.Batch.InputFolder));
-    }
+  if (FCheck) {
+    FinishCheck();
+  } else if (FBatch) {
+    FinishBatch();
   } else if (!FBatchOptions.isEmpty()) {
     Fail(QStringLiteral("%1 只能和 --batch 一起用").arg(FBatchOptions.front()));
   }
@@ -232,7 +274,7 @@ TCommandLine TParser::Finish() {
     FLine.Mode = TLaunchMode::Error;
     FLine.Error = FError;
   } else {
-    FLine.Mode = FBatch ? TLaunchMode::Batch : TLaunchMode::Window;
+    FLine.Mode = FCheck ? TLaunchMode::Check : FBatch ? TLaunchMode::Batch : TLaunchMode::Window;
   }
   return FLine;
 }
@@ -255,6 +297,7 @@ QString UsageText() {
   return QStringLiteral(
              "用法：Quadrel [文件夹或照片]\n"
              "      Quadrel --batch 照片文件夹 [选项]\n"
+             "      Quadrel --check 证件照文件夹 [--preset 规格 | --size 宽x高] [--jobs 数目]\n"
              "\n"
              "不带 --batch 时打开窗口。带 --batch 时不开窗口（也不需要显示器），把文件夹里的每张\n"
              ".jpg 照片自动定位、裁成证件照，写出报告 报告.csv。\n"
@@ -270,11 +313,17 @@ QString UsageText() {
              "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"
              "  --as-shown          手机照片按拍摄方向（EXIF）转正后再定位和裁剪\n"
              "  --overwrite         覆盖原照片；原照片先放入回收站\n"
+             "  --with-check        写出的每张证件照都按规格检查，报告里加“检查”一列\n"
+             "  --check 文件夹      "
+             "不裁剪，只按规格检查文件夹里已有的证件照（哪个程序做的都行），\n"
+             "                      逐项写进 检查报告.csv\n"
              "  -h, --help          显示这段说明\n"
              "  --version           显示版本\n"
              "\n"
              "退出状态：0 每张照片都已写出；1 有照片待检查、失败或没有处理（取消）；\n"
-             "2 参数错误，或无法开始（例如输出文件夹不能创建）。\n")
+             "2 参数错误，或无法开始（例如输出文件夹不能创建）。--with-check 时有照片不通过\n"
+             "检查也是 1。--check：0 每张都通过；1 有照片不通过或读不出；2 "
+             "参数错误或报告写不出。\n")
       .arg(PresetNames());
 }
 

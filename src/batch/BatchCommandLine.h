@@ -1,7 +1,8 @@
 #pragma once
 
 // What the program's arguments ask for: the window (with a folder or photo to open), a batch run
-// in the terminal, the usage text, the version, or nothing, because they are wrong.
+// in the terminal, a check of finished ID photos, the usage text, the version, or nothing,
+// because they are wrong.
 
 #include "BatchSettings.h"
 
@@ -10,11 +11,12 @@
 
 namespace quadrel {
 
-enum class TLaunchMode { Window, Batch, Help, Version, Error };
+enum class TLaunchMode { Window, Batch, Check, Help, Version, Error };
 
 struct TCommandLine {
   TLaunchMode Mode = TLaunchMode::Window;
-  TBatchSettings Batch;
+  TBatchSettings Batch; // Check mode: its size, preset and jobs
+  QString CheckFolder;  // Check mode: the ID photos to check
   // Window mode: the arguments that are not options (the folder or photo to open), as given;
   // Qt's own options (-platform offscreen and the like) are left to QApplication.
   QStringList Positional;

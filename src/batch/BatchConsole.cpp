@@ -1,5 +1,6 @@
 #include "BatchConsole.h"
 
+#include "BatchCheck.h"
 #include "BatchRun.h"
 #include "kelerror.h"
 #include "kelstr.h"
@@ -18,6 +19,14 @@ namespace {
 void Print(std::FILE *Stream, const QString &Text) {
   std::fputs(Text.toLocal8Bit().constData(), Stream);
   std::fflush(Stream);
+}
+
+// Each line escaped, so that a newline in a file name is shown too, not obeyed.
+void PrintLines(std::FILE *Stream, QStringList Lines) {
+  for (QString &Text : Lines) {
+    Text = EscapeControls(Text);
+  }
+  Print(Stream, Lines.join(u'\n') + u'\n');
 }
 
 // Signals are taken by a thread of their own with sigtimedwait, so no handler and no global
@@ -75,13 +84,24 @@ int RunBatch(const TBatchSettings &Settings) {
   if (Shown) {
     Print(stderr, QStringLiteral("\n"));
   }
-  // Line by line, so that a newline in a file name is shown too, not obeyed.
-  QStringList Lines = SummaryLines(Report);
-  for (QString &Text : Lines) {
-    Text = EscapeControls(Text);
+  PrintLines(stdout, SummaryLines(Report));
+  return Report.AllWritten() && Report.CheckFailedCount() == 0 ? ExitAllWritten : ExitNotAllWritten;
+}
+
+int RunCheck(const TCommandLine &Line) {
+  TFolderCheck Check;
+  try {
+    Check = CheckFolder(Line.CheckFolder, BatchCheckRules(Line.Batch), Line.Batch.Jobs);
+  } catch (const EKelError &Error) {
+    Print(stderr, QStringLiteral("Quadrel：%1\n").arg(EscapeControls(Error.Message())));
+    return ExitBadArguments;
   }
-  Print(stdout, Lines.join(u'\n') + u'\n');
-  return Report.AllWritten() ? ExitAllWritten : ExitNotAllWritten;
+  PrintLines(stdout, CheckSummaryLines(Check));
+  // A report that could not be written is no success either.
+  if (!Check.CsvError.isEmpty()) {
+    return ExitBadArguments;
+  }
+  return Check.FailedCount() == 0 ? ExitAllWritten : ExitNotAllWritten;
 }
 
 } // namespace
@@ -110,6 +130,8 @@ int RunCommandLine(const TCommandLine &Line) {
     return ExitAllWritten;
   case TLaunchMode::Batch:
     return RunBatch(Line.Batch);
+  case TLaunchMode::Check:
+    return RunCheck(Line);
   case TLaunchMode::Error:
   case TLaunchMode::Window:
     break;

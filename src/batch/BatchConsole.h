@@ -12,8 +12,10 @@ namespace quadrel {
 
 // Exit statuses, for scripts.
 inline constexpr int ExitAllWritten = 0;
-inline constexpr int ExitNotAllWritten = 1; // some photo flagged, failed, or not done (cancelled)
-inline constexpr int ExitBadArguments = 2;  // or the run could not start
+// Some photo flagged, failed, or not done (cancelled), or failing its check when one was asked
+// for; for --check, some photo fails or cannot be read.
+inline constexpr int ExitNotAllWritten = 1;
+inline constexpr int ExitBadArguments = 2; // or the run could not start
 
 // Prints what Line asks for and, for a batch, runs it: a progress line on standard error when
 // that is a terminal, the summary on standard output. Ctrl+C or SIGTERM cancels the run, so

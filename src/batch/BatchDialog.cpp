@@ -116,6 +116,7 @@ TBatchSettings TBatchDialog::Settings() const {
   Settings.Jobs = JobsBox->value();
   Settings.OverwriteOriginals = OverwriteCheck->isChecked();
   Settings.WriteFlagged = WriteFlaggedCheck->isChecked();
+  Settings.Check = CheckCheck->isChecked();
   Settings.AsShown = AsShownCheck->isChecked();
   return Settings;
 }

@@ -27,9 +27,30 @@ QString OutcomeName(TPhotoOutcome Outcome) {
   return QStringLiteral("未处理");
 }
 
+QByteArray Field(const QString &Text) {
+  return CsvField(Text);
+}
+
+QByteArray CheckField(const TPhotoResult &Photo) {
+  if (!Photo.Check) {
+    return {};
+  }
+  if (!Photo.Check->Error.isEmpty()) {
+    return Field(Photo.Check->Error);
+  }
+  return Field(Photo.Check->Passed() ? QStringLiteral("通过")
+                                     : Photo.Check->FailedNames().join(QStringLiteral("、")));
+}
+
+QByteArray Number(int Value) {
+  return QByteArray::number(Value);
+}
+
+} // namespace
+
 // RFC 4180 quoting; a text a spreadsheet would take for a formula gets a leading apostrophe, so
 // that a photo's name cannot run one.
-QByteArray Field(const QString &Text) {
+QByteArray CsvField(const QString &Text) {
   QString Value = Text;
   if (!Value.isEmpty() && QStringLiteral("=+-@\t\r").contains(Value.front())) {
     Value.prepend(u'\'');
@@ -40,12 +61,6 @@ QByteArray Field(const QString &Text) {
   }
   return Value.toUtf8();
 }
-
-QByteArray Number(int Value) {
-  return QByteArray::number(Value);
-}
-
-} // namespace
 
 int TBatchReport::Count(TPhotoOutcome Outcome) const {
   return static_cast<int>(std::count_if(Photos.begin(), Photos.end(),
@@ -68,13 +83,22 @@ QStringList TBatchReport::FlaggedPhotos() const {
   return Paths;
 }
 
+int TBatchReport::CheckFailedCount() const {
+  return static_cast<int>(std::count_if(
+      Photos.begin(), Photos.end(), [](const auto &P) { return P.Check && !P.Check->Passed(); }));
+}
+
 bool TBatchReport::AllWritten() const {
   return Count(TPhotoOutcome::Written) == static_cast<int>(Photos.size());
 }
 
 QByteArray ReportCsv(const TBatchReport &Report) {
   QByteArray Csv =
-      QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,输出文件,错误\r\n").toUtf8();
+      QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,输出文件,错误").toUtf8();
+  if (Report.Checked) {
+    Csv += QStringLiteral(",检查").toUtf8();
+  }
+  Csv += "\r\n";
   for (const TPhotoResult &Photo : Report.Photos) {
     const TFrameResult &P = Photo.Placement;
     const bool Placed = P.Placed && Photo.Outcome != TPhotoOutcome::Failed;
@@ -95,6 +119,9 @@ QByteArray ReportCsv(const TBatchReport &Report) {
     for (std::size_t I = 1; I < std::size(Row); ++I) {
       Csv += ',' + Row[I];
     }
+    if (Report.Checked) {
+      Csv += ',' + CheckField(Photo);
+    }
     Csv += "\r\n";
   }
   return Csv;
@@ -111,6 +138,9 @@ QStringList SummaryLines(const TBatchReport &Report) {
                      .arg(Report.Count(TPhotoOutcome::Written))
                      .arg(Report.Count(TPhotoOutcome::Flagged))
                      .arg(Report.Count(TPhotoOutcome::Failed)));
+  }
+  if (Report.Checked && Total > 0) {
+    Lines.append(QStringLiteral("规格检查：%1 张不通过").arg(Report.CheckFailedCount()));
   }
   if (Report.Cancelled) {
     Lines.append(QStringLiteral("已取消：%1 张未处理").arg(Report.Count(TPhotoOutcome::NotDone)));

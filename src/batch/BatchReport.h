@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AutoFrame.h"
+#include "CheckReport.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace quadrel {
@@ -23,6 +25,7 @@ struct TPhotoResult {
   TFrameResult Placement;
   double FaceWidth = 0; // in crop pixels, 0 without a face
   QString Error;
+  std::optional<TCheckReport> Check; // of the file written, when a check was asked for
 };
 
 struct TBatchReport {
@@ -35,6 +38,10 @@ struct TBatchReport {
   std::vector<TPhotoResult> Photos; // in list order
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
   bool Cancelled = false;
+  bool Checked = false; // each photo written was checked against the preset
+
+  // Photos written whose check did not pass.
+  int CheckFailedCount() const;
 
   int Count(TPhotoOutcome Outcome) const;
   // Photos whose placement carries Flag, written or not.
@@ -47,8 +54,12 @@ struct TBatchReport {
 inline const QString ReportFileName = QStringLiteral("报告.csv");
 
 // UTF-8, a header row, then one row per photo: file, result, zoom, frame, face width, flags,
-// output file and error.
+// output file and error; after a check, 检查 too: 通过, or the items that failed.
 QByteArray ReportCsv(const TBatchReport &Report);
+
+// One CSV field: RFC 4180 quoting, and a text a spreadsheet would take for a formula gets a
+// leading apostrophe, so that a photo's name cannot run one.
+QByteArray CsvField(const QString &Text);
 
 // A few lines for the user: the counts, the flags by reason, each failure with its message.
 QStringList SummaryLines(const TBatchReport &Report);

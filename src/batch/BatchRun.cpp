@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "BatchCheck.h"
 #include "BatchNames.h"
 #include "CropEngine.h"
 #include "kelFindFile.h"
@@ -43,6 +44,7 @@ struct TShared {
   const std::set<TFileId> &Inputs;
   const TTrash &Trash;
   const std::atomic<bool> &Cancelled;
+  const TCheckRules &CheckRules; // when Settings.Check
 };
 
 double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
@@ -95,7 +97,8 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
            TLinks::Refuse);
 }
 
-void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
+void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
+             TPhotoResult &Result) {
   const TBatchSettings &S = Shared.Settings;
   TFrameResult &P = Result.Placement;
   P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule, S.AsShown);
@@ -131,11 +134,15 @@ void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) {
   }
   WriteCrop(Shared, Result, Rendered.Crop.Picture);
   Result.Outcome = TPhotoOutcome::Written;
+  if (Checker != nullptr) {
+    Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules);
+  }
 }
 
-void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoResult &Result) noexcept {
+void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
+                   TPhotoResult &Result) noexcept {
   try {
-    Process(Shared, Framer, Result);
+    Process(Shared, Framer, Checker, Result);
     return;
   } catch (const EKelError &Error) {
     Result.Error = Error.Message();
@@ -246,7 +253,9 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   }
 
   const TTrash Trash = TTrash::ForUser();
-  const TShared Shared{FSettings, Inputs, Trash, FCancelled};
+  const TCheckRules CheckRules = BatchCheckRules(FSettings);
+  const TShared Shared{FSettings, Inputs, Trash, FCancelled, CheckRules};
+  Report.Checked = FSettings.Check;
   const TClock::time_point Start = TClock::now();
   std::atomic<int> Next = 0;
   std::mutex ProgressLock;
@@ -265,10 +274,14 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   };
   const auto Work = [&] {
     TAutoFramer Framer(FModels);
+    std::optional<TPhotoChecker> Checker;
+    if (FSettings.Check) {
+      Checker.emplace(FModels);
+    }
     for (int I = Next++; I < Total && !FCancelled; I = Next++) {
       TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
       Tell(Result.FileName, false);
-      ProcessOrFail(Shared, Framer, Result);
+      ProcessOrFail(Shared, Framer, Checker ? &*Checker : nullptr, Result);
       Tell(Result.FileName, true);
     }
   };

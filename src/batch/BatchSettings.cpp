@@ -13,6 +13,7 @@ void ApplyPreset(TBatchSettings &Settings, const TSizePreset &Preset) {
   Settings.Height = Preset.Height;
   Settings.Dpi = Preset.Dpi;
   Settings.Rule = Preset.Rule;
+  Settings.Preset = &Preset;
 }
 
 QString OutputFolderOf(const TBatchSettings &Settings) {

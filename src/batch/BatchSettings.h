@@ -28,6 +28,10 @@ struct TBatchSettings {
   // Flagged placements (no face aside) are written too, instead of only listed.
   bool WriteFlagged = false;
   int Jobs = 0; // worker threads; 0: one per core
+  // The preset last applied; its rules are what a check holds the ID photos to.
+  const TSizePreset *Preset = nullptr;
+  // Each ID photo written is checked against the preset (规格检查); the CSV gains 检查.
+  bool Check = false;
 };
 
 inline constexpr int MaxBatchJobs = 256;

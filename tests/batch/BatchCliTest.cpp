@@ -1,9 +1,11 @@
 #include "BatchCommandLine.h"
 #include "BatchFixtures.h"
 #include "BatchReport.h"
+#include "PortraitFixtures.h"
 #include "jpegfixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
@@ -107,6 +109,8 @@ TEST_F(BatchCli, BadArgumentsExitWithTwoAClearMessageAndTheUsage) {
       {{"--batch", "IN", "--size", "wide"}, "--size 要写成 宽x高"},
       {{"--batch", "IN", "--frobnicate"}, "不认识的选项：--frobnicate"},
       {{"--jobs", "4"}, "--jobs 只能和 --batch 一起用"},
+      {{"--check", "IN/missing"}, "照片文件夹不存在："},
+      {{"--check", "IN", "--out", "OTHER"}, "--out 不能和 --check 一起用"},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Arguments.join(u' ').toStdString());
@@ -138,6 +142,46 @@ TEST_F(BatchCli, EveryPhotoWrittenExitsWithZero) {
                               "{name}_id", "--quality", "80"});
   EXPECT_EQ(Done.Status, 0) << Done.Out.toStdString() << Done.Err.toStdString();
   EXPECT_EQ(QImageReader(Other.filePath("ids/photo-02_id.jpg")).size(), QSize(295, 413));
+}
+
+// The program's own ID photos first, then a folder mixing them with photos that fail.
+TEST_F(BatchCli, ACheckOfFinishedPhotosExitsWithOneWhenSomeFailAndReportsEachItem) {
+  test::WriteCopies(Input.path(), 2);
+  const TFinished Made =
+      Run({"--batch", "IN", "--out", "OTHER/ids", "--preset", "二寸", "--with-check"});
+  EXPECT_EQ(Made.Status, 0) << Made.Out.toStdString() << Made.Err.toStdString();
+  EXPECT_TRUE(Made.Out.contains(QStringLiteral("规格检查：0 张不通过"))) << Made.Out.toStdString();
+  const QString Ids = Other.filePath(QStringLiteral("ids"));
+  const QString Batch = QString::fromUtf8(test::ReadFile(Ids + u'/' + ReportFileName));
+  EXPECT_TRUE(Batch.startsWith(QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,"
+                                              "输出文件,错误,检查\r\n")))
+      << Batch.toStdString();
+  EXPECT_EQ(Batch.count(QStringLiteral(",通过\r\n")), 2) << Batch.toStdString();
+  ASSERT_TRUE(QFile::remove(Ids + u'/' + ReportFileName));
+
+  const TFinished Passing = Run({"--check", Ids, "--preset", "二寸"});
+  EXPECT_EQ(Passing.Status, 0) << Passing.Out.toStdString() << Passing.Err.toStdString();
+  EXPECT_TRUE(Passing.Out.contains(QStringLiteral("共 2 张：通过 2 张，不通过 0 张")))
+      << Passing.Out.toStdString();
+
+  const QImage Own = QImageReader(Ids + QStringLiteral("/photo-01.jpg")).read();
+  ASSERT_TRUE(test::WriteFile(
+      Ids + QStringLiteral("/resized.jpg"),
+      test::Jpeg(Own.scaled(300, 420, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QUADREL_TEST_DATA "/portraits/chelsea.jpg"),
+                          Ids + QStringLiteral("/cat.jpg")));
+  const TFinished Mixed = Run({"--check", Ids, "--preset", "二寸"});
+  EXPECT_EQ(Mixed.Status, 1) << Mixed.Out.toStdString() << Mixed.Err.toStdString();
+  EXPECT_TRUE(Mixed.Out.contains(QStringLiteral("共 4 张：通过 2 张，不通过 2 张")))
+      << Mixed.Out.toStdString();
+  EXPECT_TRUE(Mixed.Out.contains(QStringLiteral("cat.jpg："))) << Mixed.Out.toStdString();
+  const QString Csv = QString::fromUtf8(test::ReadFile(Ids + QStringLiteral("/检查报告.csv")));
+  EXPECT_TRUE(Csv.startsWith(QStringLiteral("文件,项目,测量值,要求,结果\r\n")))
+      << Csv.toStdString();
+  EXPECT_TRUE(Csv.contains(QStringLiteral("resized.jpg,像素尺寸,300 × 420,413 × 579,不通过\r\n")))
+      << Csv.toStdString();
+  EXPECT_TRUE(Csv.contains(QStringLiteral("photo-02.jpg,像素尺寸,413 × 579,413 × 579,通过\r\n")));
+  EXPECT_TRUE(Csv.contains(QStringLiteral("cat.jpg,人脸数,0,1,不通过\r\n")));
 }
 
 TEST_F(BatchCli, AnOutputFolderThatCannotBeMadeExitsWithTwo) {

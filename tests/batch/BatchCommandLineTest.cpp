@@ -3,6 +3,7 @@
 #include "BatchConsole.h"
 #include "SizePresets.h"
 
+#include <QSize>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,24 @@ TEST_F(BatchCommandLine, ASizeOfOnesOwnIsPlacedAndPrintedAsTheCustomPreset) {
   }
 }
 
+TEST_F(BatchCommandLine, ACheckTakesItsFolderAndTheStandardToHoldThePhotosTo) {
+  const TCommandLine Line = Parse({"--check", "DIR", "--preset", "一寸", "--jobs", "2"});
+  ASSERT_EQ(Line.Mode, TLaunchMode::Check) << Line.Error.toStdString();
+  EXPECT_EQ(Line.CheckFolder, Folder.path());
+  ASSERT_NE(Line.Batch.Preset, nullptr);
+  EXPECT_EQ(Line.Batch.Preset->Name, u"一寸");
+  EXPECT_EQ(Line.Batch.Jobs, 2);
+
+  const TCommandLine Own = Parse({"--check=DIR", "--size", "300x400"});
+  ASSERT_EQ(Own.Mode, TLaunchMode::Check) << Own.Error.toStdString();
+  ASSERT_NE(Own.Batch.Preset, nullptr);
+  EXPECT_EQ(Own.Batch.Preset, &SizePresets().back());
+  EXPECT_EQ(QSize(Own.Batch.Width, Own.Batch.Height), QSize(300, 400));
+
+  EXPECT_FALSE(Parse({"--batch", "DIR"}).Batch.Check);
+  EXPECT_TRUE(Parse({"--batch", "DIR", "--with-check"}).Batch.Check);
+}
+
 TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
   const struct {
     QStringList Arguments;
@@ -88,6 +107,16 @@ TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
       {{"--batch", "DIR", "--", "--out"}, "多余的参数：--out"},
       {{"--out", "DIR"}, "--out 只能和 --batch 一起用"},
       {{"--write-flagged", "DIR"}, "--write-flagged 只能和 --batch 一起用"},
+      {{"--with-check"}, "--with-check 只能和 --batch 一起用"},
+      {{"--check"}, "--check 后面缺少值"},
+      {{"--check", "DIR/missing"}, "照片文件夹不存在："},
+      {{"--check", "DIR", "--batch", "DIR"}, "--batch 和 --check 只能给一个"},
+      {{"--check", "DIR", "--quality", "80"}, "--quality 不能和 --check 一起用"},
+      {{"--check", "DIR", "--with-check"}, "--with-check 不能和 --check 一起用"},
+      {{"--check", "DIR", "--size", "10x10", "--preset", "一寸"}, "--size 和 --preset 只能给一个"},
+      {{"--check", "DIR", "--preset", "寸"}, "没有“寸”这个规格"},
+      {{"--check", "DIR", "extra"}, "多余的参数：extra"},
+      {{"--check", "DIR", "--bogus"}, "不认识的选项：--bogus"},
   };
   for (const auto &C : Cases) {
     const TCommandLine Line = Parse(C.Arguments);
@@ -118,9 +147,9 @@ TEST_F(BatchCommandLine, HelpAndVersionWinAndEverythingElseOpensTheWindow) {
 
 TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
   const QString Usage = UsageText();
-  for (const char *Option :
-       {"--batch", "--out", "--preset", "--size", "--quality", "--jobs", "--name",
-        "--write-flagged", "--as-shown", "--overwrite", "--help", "--version"}) {
+  for (const char *Option : {"--batch", "--out", "--preset", "--size", "--quality", "--jobs",
+                             "--name", "--write-flagged", "--as-shown", "--overwrite",
+                             "--with-check", "--check", "--help", "--version"}) {
     EXPECT_TRUE(Usage.contains(QString::fromLatin1(Option))) << Option;
   }
   for (const TSizePreset &Preset : SizePresets()) {

@@ -89,6 +89,13 @@ TEST_F(BatchDialog, StartsWithTheWindowsFolderPresetQualityAndSizes) {
   Control<QCheckBox>("OverwriteCheck")->setChecked(true);
   EXPECT_FALSE(Control<QLineEdit>("OutputEdit")->isEnabled()) << "overwriting writes in place";
   EXPECT_TRUE(Dialog->Settings().OverwriteOriginals);
+
+  // No check unless asked for, and then against the preset chosen.
+  EXPECT_FALSE(Control<QCheckBox>("CheckCheck")->isChecked());
+  EXPECT_FALSE(S.Check);
+  Control<QCheckBox>("CheckCheck")->setChecked(true);
+  EXPECT_TRUE(Dialog->Settings().Check);
+  EXPECT_EQ(Dialog->Settings().Preset, &SizePresets().back());
 }
 
 TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {

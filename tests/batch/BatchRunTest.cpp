@@ -2,6 +2,7 @@
 
 #include "BatchFixtures.h"
 #include "CropEngine.h"
+#include "IdPhotoFixtures.h"
 #include "PortraitFixtures.h"
 #include "StatusText.h"
 #include "jpegfixtures.h"
@@ -201,6 +202,39 @@ TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
   // GA 461 wants the face 207 px wide, give or take 14.
   const TPhotoResult &Big = Report.Photos.front();
   EXPECT_NEAR(Big.FaceWidth, 207, 14);
+}
+
+TEST_F(BatchRun, AskedToCheckEachPhotoWrittenGetsItsFailedItemsInTheReport) {
+  test::WriteBatchPhotos(Input.path());
+  ApplyPreset(Settings, test::Preset(u"二寸"));
+  Settings.Check = true;
+  const TBatchReport Report = Run();
+  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(test::ReadFile(Report.CsvFile)));
+  ASSERT_EQ(Rows.size(), 1 + Report.Photos.size());
+  ASSERT_EQ(Rows[0].size(), 10);
+  EXPECT_EQ(Rows[0].back(), QStringLiteral("检查"));
+  int Failing = 0;
+  for (std::size_t I = 0; I < Report.Photos.size(); ++I) {
+    const TPhotoResult &R = Report.Photos[I];
+    SCOPED_TRACE(R.FileName.toStdString());
+    ASSERT_EQ(Rows[I + 1].size(), 10);
+    ASSERT_EQ(R.Check.has_value(), R.Outcome == TPhotoOutcome::Written);
+    if (!R.Check) {
+      EXPECT_TRUE(Rows[I + 1].back().isEmpty());
+      continue;
+    }
+    const QString Expected = R.Check->Passed() ? QStringLiteral("通过")
+                                               : R.Check->FailedNames().join(QStringLiteral("、"));
+    EXPECT_EQ(Rows[I + 1].back(), Expected);
+    Failing += R.Check->Passed() ? 0 : 1;
+  }
+  // The flag behind Grace Hopper is no plain backdrop; the astronaut's studio backdrop is.
+  EXPECT_EQ(Result(Report, Input.filePath("grace-big.jpg")).Check->FailedNames(),
+            QStringList{QStringLiteral("背景均匀")});
+  EXPECT_TRUE(Result(Report, Input.filePath("astronaut-big.jpg")).Check->Passed());
+  EXPECT_EQ(Report.CheckFailedCount(), Failing);
+  EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("规格检查：1 张不通过")))
+      << SummaryText(Report).toStdString();
 }
 
 TEST_F(BatchRun, FlaggedPlacementsAreWrittenWhenAskedButANoFacePhotoNever) {
