@@ -5,6 +5,7 @@
 #include "BatchRun.h"
 #include "kelFindFile.h"
 #include "kelSafeWrite.h"
+#include "kelThreadBudget.h"
 #include "kelTrash.h"
 #include "kelerror.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <system_error>
 #include <thread>
 
 namespace quadrel {
@@ -33,26 +33,35 @@ QByteArray Row(std::initializer_list<QString> Fields) {
 
 void CheckAll(const QStringList &Photos, const TCheckRules &Rules, int Jobs,
               const std::shared_ptr<TFaceModels> &Models, std::vector<TCheckReport> &Reports) {
-  std::atomic<int> Next = 0;
   const int Total = static_cast<int>(Photos.size());
-  const auto Work = [&] {
-    TPhotoChecker Checker(Models);
-    for (int I = Next++; I < Total; I = Next++) {
-      Reports[static_cast<std::size_t>(I)] = Checker.Check(Photos[I], Rules);
+  // What a photo no worker came to says, so that it never passes unchecked.
+  for (int I = 0; I < Total; ++I) {
+    Reports[static_cast<std::size_t>(I)] = {Photos[I], QStringLiteral("内存不足，没有检查"), {}};
+  }
+  std::atomic<int> Next = 0;
+  const auto Work = [&]() noexcept {
+    try {
+      TPhotoChecker Checker(Models);
+      for (int I = Next++; I < Total; I = Next++) {
+        Reports[static_cast<std::size_t>(I)] = Checker.Check(Photos[I], Rules);
+      }
+    } catch (const std::bad_alloc &) {
+      // The other workers take the rest.
     }
   };
   const int Wanted = Jobs > 0 ? Jobs : static_cast<int>(std::thread::hardware_concurrency());
-  std::vector<std::jthread> Workers;
+  // As the batch does it: this thread is one of the workers, the others come from the
+  // program's threads as they are free.
+  TTaskGroup Workers;
   try {
-    for (int I = 0; I < std::clamp(std::min(Wanted, Total), 1, MaxBatchJobs); ++I) {
-      Workers.emplace_back(Work);
+    for (int I = 1; I < std::clamp(std::min(Wanted, Total), 1, MaxBatchJobs); ++I) {
+      Workers.Post(Work);
     }
-  } catch (const std::system_error &) {
-    // Fewer threads than asked for still check every photo.
-    if (Workers.empty()) {
-      Work();
-    }
+  } catch (const std::bad_alloc &) {
+    // Fewer workers than asked for still check every photo.
   }
+  Work();
+  Workers.Close();
 }
 
 } // namespace
