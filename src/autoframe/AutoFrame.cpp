@@ -94,7 +94,7 @@ TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHe
     Result.Error = QStringLiteral("内存不足，不能自动定位");
   } catch (const std::exception &Error) {
     Result = {};
-    Result.Error = QStringLiteral("不能自动定位：%1").arg(QString::fromLocal8Bit(Error.what()));
+    Result.Error = QStringLiteral("不能自动定位：%1").arg(QString::fromUtf8(Error.what()));
   }
   return Result;
 }

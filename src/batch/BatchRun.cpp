@@ -3,23 +3,21 @@
 #include "BatchCheck.h"
 #include "BatchNames.h"
 #include "CropEngine.h"
+#include "kelFileIdentity.h"
 #include "kelFindFile.h"
 #include "kelOrientation.h"
 #include "kelThreadBudget.h"
 #include "kelTrash.h"
 #include "kelerror.h"
-#include "kelimage.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <new>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -28,20 +26,10 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-using TFileId = std::pair<dev_t, ino_t>;
-
-std::optional<TFileId> FileIdOf(const QString &Path) {
-  struct stat Status;
-  if (::stat(QFile::encodeName(Path).constData(), &Status) != 0) {
-    return std::nullopt;
-  }
-  return TFileId{Status.st_dev, Status.st_ino};
-}
-
 // What every worker reads and nobody changes while they run.
 struct TShared {
   const TBatchSettings &Settings;
-  const std::set<TFileId> &Inputs;
+  const std::set<TFileNode> &Inputs;
   const TTrash &Trash;
   const std::atomic<bool> &Cancelled;
   const TCheckRules &CheckRules; // when Settings.Check
@@ -57,10 +45,7 @@ double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
 // The photo's size as the placement saw it.
 QSize PhotoSizeOf(const QString &FileName, bool AsShown) {
   try {
-    TJPEGImage Header;
-    Header.LoadFromFile(FileName);
-    const QSize Size(Header.Width(), Header.Height());
-    return AsShown && SwapsSides(Header.Orientation()) ? Size.transposed() : Size;
+    return ReadPhotoHeader(FileName).Shown(AsShown);
   } catch (const EKelError &) {
     return {};
   }
@@ -87,8 +72,8 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
     WriteOver(Shared, Crop, Result.FileName);
     return;
   }
-  const std::optional<TFileId> Target = FileIdOf(Result.OutputFile);
-  if (Target && Shared.Inputs.count(*Target) != 0) {
+  const std::optional<TFileIdentity> Target = FileIdentityOf(Result.OutputFile);
+  if (Target && Shared.Inputs.count(Target->Node) != 0) {
     throw EKelError(QStringLiteral("%1 是要处理的照片，不覆盖；要覆盖原照片请选择“覆盖原照片”")
                         .arg(Result.OutputFile));
   }
@@ -149,7 +134,7 @@ void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Ch
   } catch (const std::bad_alloc &) {
     Result.Error = QStringLiteral("内存不足，不能处理这张照片");
   } catch (const std::exception &Error) {
-    Result.Error = QString::fromLocal8Bit(Error.what());
+    Result.Error = QString::fromUtf8(Error.what());
   } catch (...) {
     Result.Error = QStringLiteral("未知错误");
   }
@@ -228,7 +213,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     throw EKelError(QStringLiteral("不能创建输出文件夹：%1").arg(Report.OutputFolder));
   }
   const int Total = static_cast<int>(Photos.size());
-  std::set<TFileId> Inputs;
+  std::set<TFileNode> Inputs;
   Report.Photos.resize(Photos.size());
   for (int I = 0; I < Total; ++I) {
     TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
@@ -238,8 +223,8 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
             ? Photos[I]
             : Report.OutputFolder + u'/' +
                   OutputName(FSettings.NamePattern, QFileInfo(Photos[I]).fileName(), I + 1, Total);
-    if (const std::optional<TFileId> Id = FileIdOf(Photos[I])) {
-      Inputs.insert(*Id);
+    if (const std::optional<TFileIdentity> Id = FileIdentityOf(Photos[I])) {
+      Inputs.insert(Id->Node);
     }
   }
   if (!FModels) {

@@ -16,14 +16,10 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
       Request.Height > MaxCropSide) {
     throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
   }
-  TJPEGImage Header;
-  Header.LoadFromFile(Request.FileName);
+  const TPhotoHeader Header = ReadPhotoHeader(Request.FileName);
   TRenderedCrop Result;
-  Result.Orientation = Request.AsShown && Header.Orientation() > 1 ? Header.Orientation() : 0;
-  Result.PhotoSize = QSize(Header.Width(), Header.Height());
-  if (SwapsSides(Result.Orientation)) {
-    Result.PhotoSize.transpose();
-  }
+  Result.Orientation = Header.Turn(Request.AsShown);
+  Result.PhotoSize = Header.Shown(Request.AsShown);
   Result.ViewSize = QSize(ZoomedSide(Result.PhotoSize.width(), Request.Zoom),
                           ZoomedSide(Result.PhotoSize.height(), Request.Zoom));
   const TViewPart Part = DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame,

@@ -23,14 +23,8 @@ namespace quadrel {
 
 namespace {
 
-// libjpeg keeps a whole-image buffer only for progressive and multi-scan files; beyond this it
-// refuses, so a header claiming 65500 x 65500 pixels cannot make it allocate gigabytes.
-constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
-
 // The route through QPainter holds the whole decoded picture; larger ones are not drawn.
 constexpr std::int64_t MaxPicturePixels = 64LL * 1024 * 1024;
-
-constexpr std::size_t ReadChunk = 65536;
 
 // From a megapixel on, averaging on helper threads beats its hand-over; three keep up with the
 // decode of the largest photos at any zoom, when the budget has them free.
@@ -275,39 +269,35 @@ struct TDecodeResult {
 // rows finished by then are drawn and the rest of Target keeps its pixels (a progressive file
 // decodes all its scans first, so there it is nothing).
 TDecodeResult RunDecode(int Fd, TRectWriter *Writer, const std::atomic<bool> *Stop) {
-  JOCTET Buffer[ReadChunk];
-  TJpegFileSource Source;
-  TJpegError Error;
-  jpeg_decompress_struct Cinfo = {};
-  Cinfo.err = JpegErrorInit(Error);
-  Error.StopAtMissingData = true;
-  if (setjmp(Error.Jump)) {
-    jpeg_destroy_decompress(&Cinfo);
+  TJpegPhotoReader Reader;
+  JpegPhotoReaderInit(Reader);
+  j_decompress_ptr Cinfo = &Reader.Cinfo;
+  if (setjmp(Reader.Error.Jump)) {
+    jpeg_destroy_decompress(Cinfo);
     return {false, Writer->Outcome()};
   }
-  jpeg_create_decompress(&Cinfo);
-  Cinfo.mem->max_memory_to_use = WholeImageMemoryLimit;
-  JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
-  jpeg_read_header(&Cinfo, TRUE);
-  if (std::int64_t{Cinfo.image_width} * Cinfo.image_height > JpegMaxPhotoPixels) {
-    jpeg_destroy_decompress(&Cinfo);
+  JpegPhotoReaderOpen(Reader, Fd);
+  jpeg_read_header(Cinfo, TRUE);
+  if (std::int64_t{Cinfo->image_width} * Cinfo->image_height > JpegMaxPhotoPixels) {
+    jpeg_destroy_decompress(Cinfo);
     return {false, TDrawOutcome::Nothing};
   }
-  Source.Budget = JpegNoBudget; // the header had its bound; the scan may be as long as the file
-  if (!Writer->Configure(&Cinfo)) {
-    jpeg_destroy_decompress(&Cinfo);
+  Reader.Source.Budget =
+      JpegNoBudget; // the header had its bound; the scan may be as long as the file
+  if (!Writer->Configure(Cinfo)) {
+    jpeg_destroy_decompress(Cinfo);
     return {true, TDrawOutcome::Nothing};
   }
-  jpeg_start_decompress(&Cinfo);
-  bool More = Writer->Start(&Cinfo);
-  while (More && Cinfo.output_scanline < Cinfo.output_height &&
+  jpeg_start_decompress(Cinfo);
+  bool More = Writer->Start(Cinfo);
+  while (More && Cinfo->output_scanline < Cinfo->output_height &&
          !(Stop != nullptr && Stop->load(std::memory_order_relaxed))) {
-    const JDIMENSION Y = Cinfo.output_scanline;
+    const JDIMENSION Y = Cinfo->output_scanline;
     JSAMPROW Row = Writer->Row(Y);
-    jpeg_read_scanlines(&Cinfo, &Row, 1);
+    jpeg_read_scanlines(Cinfo, &Row, 1);
     More = Writer->RowDone(Y, Row);
   }
-  jpeg_destroy_decompress(&Cinfo);
+  jpeg_destroy_decompress(Cinfo);
   return {false, Writer->Outcome()};
 }
 

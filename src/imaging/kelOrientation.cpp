@@ -1,9 +1,25 @@
 #include "kelOrientation.h"
 
+#include "kelimage.h"
+
 namespace quadrel {
 
 bool SwapsSides(int Orientation) {
   return Orientation >= 5 && Orientation <= 8;
+}
+
+int TPhotoHeader::Turn(bool AsShown) const {
+  return AsShown && Orientation > 1 ? Orientation : 0;
+}
+
+QSize TPhotoHeader::Shown(bool AsShown) const {
+  return SwapsSides(Turn(AsShown)) ? Stored.transposed() : Stored;
+}
+
+TPhotoHeader ReadPhotoHeader(const QString &FileName) {
+  TJPEGImage Jpeg;
+  Jpeg.LoadFromFile(FileName);
+  return {QSize(Jpeg.Width(), Jpeg.Height()), Jpeg.Orientation()};
 }
 
 TCorners OrientedCorners(int Orientation, int Width, int Height) {

@@ -1,12 +1,10 @@
 #include "kelViewCache.h"
 
-#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <ctime>
-#include <sys/stat.h>
 
 namespace quadrel {
 namespace {
@@ -35,10 +33,6 @@ double Median(const std::deque<double> &Recent) {
   std::vector<double> Sorted(Recent.begin(), Recent.end());
   std::sort(Sorted.begin(), Sorted.end());
   return Sorted[Sorted.size() / 2];
-}
-
-long long Nanoseconds(const timespec &Time) {
-  return static_cast<long long>(Time.tv_sec) * 1'000'000'000LL + Time.tv_nsec;
 }
 
 } // namespace
@@ -91,15 +85,6 @@ TViewCache::~TViewCache() {
   FPool.waitForDone();
 }
 
-std::optional<TViewCache::TSignature> TViewCache::SignatureOf(const QString &FileName) {
-  struct stat Info {};
-  if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
-    return std::nullopt;
-  }
-  return TSignature{Info.st_size, Nanoseconds(Info.st_mtim), Nanoseconds(Info.st_ctim), Info.st_ino,
-                    Info.st_dev};
-}
-
 qint64 TViewCache::BytesOf(int Width, int Height) {
   return qint64{Width} * Height * 4;
 }
@@ -138,9 +123,9 @@ std::optional<TCachedView> TViewCache::Take(const QString &FileName, int VW, int
   return std::nullopt;
 }
 
-std::optional<TCachedView> TViewCache::Checked(const TKey &Key, const TSignature &Drawn,
+std::optional<TCachedView> TViewCache::Checked(const TKey &Key, const TFileIdentity &Drawn,
                                                TCachedView View) {
-  if (SignatureOf(Key.FileName) == Drawn) {
+  if (FileIdentityOf(Key.FileName) == Drawn) {
     return View;
   }
   QMutexLocker Lock(&FMutex);
@@ -152,9 +137,9 @@ void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
   QStringList Wanted = FileNames;
   Wanted.removeDuplicates();
   // Looked at before locking, so that a slow file system does not hold up the workers.
-  std::vector<std::optional<TSignature>> Now;
+  std::vector<std::optional<TFileIdentity>> Now;
   for (const QString &FileName : Wanted) {
-    Now.push_back(SignatureOf(FileName));
+    Now.push_back(FileIdentityOf(FileName));
   }
   QMutexLocker Lock(&FMutex);
   if (FSinceStep.isValid()) {
@@ -328,12 +313,12 @@ void TViewCache::Draw(TJob &Job) {
   Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap, Job.Stop);
 }
 
-std::optional<TViewCache::TSignature> TViewCache::SettledSignature(const QString &FileName) const {
+std::optional<TFileIdentity> TViewCache::SettledSignature(const QString &FileName) const {
   // The kernel stamps a change with the coarse clock, so one after this moment gets a ctime
   // of at least Now. A file's mtime can be set to anything; its ctime cannot.
   timespec Now{};
   clock_gettime(CLOCK_REALTIME_COARSE, &Now);
-  const std::optional<TSignature> File = SignatureOf(FileName);
+  const std::optional<TFileIdentity> File = FileIdentityOf(FileName);
   if (File && File->CTimeNs < Nanoseconds(Now) - FLimits.SettleMs * 1'000'000LL) {
     return File;
   }

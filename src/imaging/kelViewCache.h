@@ -4,6 +4,7 @@
 // size, so that stepping to a neighbour shows it without a decode on the GUI thread. A view is
 // handed out only while its file is the very file it was drawn from.
 
+#include "kelFileIdentity.h"
 #include "kelGDI.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <sys/types.h>
 #include <vector>
 
 namespace quadrel {
@@ -91,14 +91,6 @@ public:
   void SetFinishedNotice(std::function<void()> Notice);
 
 private:
-  struct TSignature {
-    off_t Size = 0;
-    long long MTimeNs = 0;
-    long long CTimeNs = 0;
-    ino_t Inode = 0;
-    dev_t Device = 0;
-    bool operator==(const TSignature &) const = default;
-  };
   struct TKey {
     QString FileName;
     int Width = 0;
@@ -107,7 +99,7 @@ private:
   };
   struct TEntry {
     TKey Key;
-    TSignature Signature;
+    TFileIdentity Signature;
     TCachedView View;
     unsigned long long LastUse = 0;
   };
@@ -115,7 +107,7 @@ private:
     TKey Key;
     QImage Bitmap;
     // The file as it was before the draw; empty when it is gone or changed too recently.
-    std::optional<TSignature> Signature;
+    std::optional<TFileIdentity> Signature;
     TDrawOutcome Outcome = TDrawOutcome::Nothing;
     bool Discard = false;
     std::atomic<bool> Stop{false};
@@ -123,9 +115,8 @@ private:
     int Takers = 0;
   };
 
-  static std::optional<TSignature> SignatureOf(const QString &FileName);
   // The file's signature, unless it changed too recently to tell a later rewrite from it.
-  std::optional<TSignature> SettledSignature(const QString &FileName) const;
+  std::optional<TFileIdentity> SettledSignature(const QString &FileName) const;
   static qint64 BytesOf(int Width, int Height);
 
   void RunJobs();
@@ -141,7 +132,7 @@ private:
   qint64 HeldBytes() const;
   int HeldViews() const;
   void KeepSpare(QImage &&Bitmap);
-  std::optional<TCachedView> Checked(const TKey &Key, const TSignature &Drawn, TCachedView View);
+  std::optional<TCachedView> Checked(const TKey &Key, const TFileIdentity &Drawn, TCachedView View);
   template <class TPredicate> void DropWhere(TPredicate Doomed);
   void KeepOnlySize(int VW, int VH);
 

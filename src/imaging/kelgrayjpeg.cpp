@@ -14,12 +14,6 @@ namespace quadrel {
 
 namespace {
 
-// libjpeg keeps a whole-image buffer for progressive and multi-scan files; beyond this it
-// refuses instead of allocating gigabytes for a hostile header.
-constexpr long WholeImageMemoryLimit = 512L * 1024 * 1024;
-
-constexpr std::size_t ReadChunk = 65536;
-
 // Area averaging from In samples down to Out <= In: in units of 1/In of an output sample, input
 // sample J covers [J * Out, (J + 1) * Out) and output sample I covers [I * In, (I + 1) * In), so
 // an input sample reaches output First with Weight and, past its end, First + 1 with Rest.
@@ -185,42 +179,38 @@ struct TGrayOutcome {
 // Any damage, a truncated scan included, fails the whole read: a face found on half a photo
 // would be placed as if it were the photo.
 TGrayOutcome RunGrayDecode(int Fd, TGrayWriter *Writer) {
-  JOCTET Buffer[ReadChunk];
-  TJpegFileSource Source;
-  TJpegError Error;
-  jpeg_decompress_struct Cinfo = {};
-  Cinfo.err = JpegErrorInit(Error);
-  Error.StopAtMissingData = true;
-  if (setjmp(Error.Jump)) {
-    const int Code = Error.Pub.msg_code;
-    jpeg_destroy_decompress(&Cinfo);
+  TJpegPhotoReader Reader;
+  JpegPhotoReaderInit(Reader);
+  j_decompress_ptr Cinfo = &Reader.Cinfo;
+  if (setjmp(Reader.Error.Jump)) {
+    const int Code = Reader.Error.Pub.msg_code;
+    jpeg_destroy_decompress(Cinfo);
     return {TGrayFailure::Jpeg, Code};
   }
-  jpeg_create_decompress(&Cinfo);
-  Cinfo.mem->max_memory_to_use = WholeImageMemoryLimit;
-  JpegFileSourceInit(&Cinfo, Source, Fd, Buffer, sizeof Buffer);
+  JpegPhotoReaderOpen(Reader, Fd);
   // APP1 segments are at most 64 KB each, which bounds what libjpeg keeps of them.
-  jpeg_save_markers(&Cinfo, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&Cinfo, TRUE);
-  const TGrayFailure Failure = Writer->Configure(&Cinfo);
+  jpeg_save_markers(Cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(Cinfo, TRUE);
+  const TGrayFailure Failure = Writer->Configure(Cinfo);
   if (Failure != TGrayFailure::None) {
-    jpeg_destroy_decompress(&Cinfo);
+    jpeg_destroy_decompress(Cinfo);
     return {Failure, 0};
   }
-  Source.Budget = JpegNoBudget; // the header had its bound; the scan may be as long as the file
-  jpeg_start_decompress(&Cinfo);
-  if (!Writer->Start(&Cinfo)) {
-    jpeg_destroy_decompress(&Cinfo);
+  Reader.Source.Budget =
+      JpegNoBudget; // the header had its bound; the scan may be as long as the file
+  jpeg_start_decompress(Cinfo);
+  if (!Writer->Start(Cinfo)) {
+    jpeg_destroy_decompress(Cinfo);
     return {TGrayFailure::OutOfMemory, 0};
   }
-  while (Cinfo.output_scanline < Cinfo.output_height) {
-    const auto Y = static_cast<int>(Cinfo.output_scanline);
+  while (Cinfo->output_scanline < Cinfo->output_height) {
+    const auto Y = static_cast<int>(Cinfo->output_scanline);
     JSAMPROW Row = Writer->Row();
-    jpeg_read_scanlines(&Cinfo, &Row, 1);
+    jpeg_read_scanlines(Cinfo, &Row, 1);
     Writer->RowDone(Y);
   }
   // Every row is in: what follows the scan does not change the picture.
-  jpeg_destroy_decompress(&Cinfo);
+  jpeg_destroy_decompress(Cinfo);
   return {TGrayFailure::None, 0};
 }
 

@@ -199,16 +199,6 @@ void TJPEGImage::LoadFromFile(const QString &FileName) {
   FOrientation = Orientation;
 }
 
-bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality) {
-  try {
-    Jpeg.Assign(Bitmap);
-    Jpeg.SetCompressionQuality(Quality);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName) {
   try {
     TJPEGImage Jpeg;

@@ -47,7 +47,6 @@ private:
 };
 
 // Never throws: false when anything failed.
-bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality);
 bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName);
 
 } // namespace quadrel

@@ -109,6 +109,18 @@ void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd,
   Cinfo->src = &Source.Pub;
 }
 
+void JpegPhotoReaderInit(TJpegPhotoReader &Reader) {
+  Reader.Cinfo = {};
+  Reader.Cinfo.err = JpegErrorInit(Reader.Error);
+  Reader.Error.StopAtMissingData = true;
+}
+
+void JpegPhotoReaderOpen(TJpegPhotoReader &Reader, int Fd) {
+  jpeg_create_decompress(&Reader.Cinfo);
+  Reader.Cinfo.mem->max_memory_to_use = JpegWholeImageMemoryLimit;
+  JpegFileSourceInit(&Reader.Cinfo, Reader.Source, Fd, Reader.Buffer, sizeof Reader.Buffer);
+}
+
 bool JpegReadSize(int Fd, int *Width, int *Height, int *Code, int *Orientation) {
   // Small chunks: the header is all that is wanted.
   JOCTET Buffer[4096];

@@ -54,6 +54,26 @@ constexpr std::size_t JpegNoBudget = SIZE_MAX;
 void JpegFileSourceInit(j_decompress_ptr Cinfo, TJpegFileSource &Source, int Fd, JOCTET *Buffer,
                         std::size_t Capacity);
 
+// libjpeg keeps a whole-image buffer for progressive and multi-scan files; beyond this it
+// refuses, so a header claiming 65500 x 65500 pixels cannot make it allocate gigabytes.
+constexpr long JpegWholeImageMemoryLimit = 512L * 1024 * 1024;
+constexpr std::size_t JpegReadChunk = 65536;
+
+// A decompressor reading a whole photo from a file, as the drawing and the grey copy read it.
+// Plain data, so that it can live in the frame of the routine that calls setjmp.
+struct TJpegPhotoReader {
+  jpeg_decompress_struct Cinfo;
+  TJpegError Error;
+  TJpegFileSource Source;
+  JOCTET Buffer[JpegReadChunk];
+};
+
+// Before setjmp(Reader.Error.Jump): the error manager, with a scan that runs short an error.
+void JpegPhotoReaderInit(TJpegPhotoReader &Reader);
+// After it: creates the decompressor reading Fd with its whole-image buffer bounded. The caller
+// destroys it on either path.
+void JpegPhotoReaderOpen(TJpegPhotoReader &Reader, int Fd);
+
 // Width and height from the header of the JPEG file behind Fd, read from its current position.
 // False with libjpeg's message code in Code when the header is not readable. Orientation, when
 // asked for, gets the EXIF orientation tag (1..8), or 0 when there is none.

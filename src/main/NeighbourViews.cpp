@@ -3,7 +3,6 @@
 #include "PlacementRules.h"
 #include "kelOrientation.h"
 #include "kelViewCache.h"
-#include "kelimage.h"
 
 namespace quadrel {
 namespace {
@@ -12,12 +11,8 @@ namespace {
 // read (the window will say so when the user gets there).
 std::optional<QSize> ViewSizeOf(const QString &FileName, int Zoom, bool Turned) {
   try {
-    TJPEGImage Jpeg;
-    Jpeg.LoadFromFile(FileName);
-    const bool Swap = Turned && SwapsSides(Jpeg.Orientation());
-    const int W = Swap ? Jpeg.Height() : Jpeg.Width();
-    const int H = Swap ? Jpeg.Width() : Jpeg.Height();
-    return QSize(ZoomedSide(W, Zoom), ZoomedSide(H, Zoom));
+    const QSize Shown = ReadPhotoHeader(FileName).Shown(Turned);
+    return QSize(ZoomedSide(Shown.width(), Zoom), ZoomedSide(Shown.height(), Zoom));
   } catch (...) {
     return std::nullopt;
   }
@@ -46,9 +41,7 @@ TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned,
   int Orientation = 0;
   if (Turned) {
     try {
-      TJPEGImage Jpeg;
-      Jpeg.LoadFromFile(FileName);
-      Orientation = Jpeg.Orientation();
+      Orientation = ReadPhotoHeader(FileName).Orientation;
     } catch (...) {
       // Drawn as stored; the draw itself reports what is wrong with the file.
     }

@@ -3,14 +3,12 @@
 #include "kelGDI.h"
 #include "kelOrientation.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace quadrel {
 namespace {
@@ -76,19 +74,11 @@ void TPhotoView::SetViewSize(int VW, int VH) {
 
 std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName, int Width,
                                                         int Height, int Orientation) {
-  struct stat Info {};
-  if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
+  const std::optional<TFileIdentity> File = FileIdentityOf(FileName);
+  if (!File) {
     return std::nullopt;
   }
-  return TFileStamp{FileName,
-                    Info.st_size,
-                    static_cast<long long>(Info.st_mtim.tv_sec) * 1000000000LL +
-                        Info.st_mtim.tv_nsec,
-                    Info.st_ino,
-                    Info.st_dev,
-                    Width,
-                    Height,
-                    Orientation};
+  return TFileStamp{FileName, *File, Width, Height, Orientation};
 }
 
 TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kelFileIdentity.h"
 #include "kelGDI.h"
 #include "kelselectimage1.h"
 
@@ -7,7 +8,6 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
-#include <sys/types.h>
 
 namespace quadrel {
 
@@ -35,7 +35,7 @@ public:
   // Sizes the bitmap and the control; a new size starts white.
   void SetViewSize(int VW, int VH);
   // Draws the photo file onto a white bitmap, unless the bitmap already holds all of this very
-  // file at this size (same path, size, modification time and inode). Where a damaged file
+  // file at this size (same path and file identity). Where a damaged file
   // stops short the bitmap stays white, so no pixel of an earlier photo can remain.
   // Orientation 2..8 draws it turned as a viewer shows it (the bitmap is sized for that).
   TDrawOutcome DrawPhoto(const QString &FileName, int Orientation = 0);
@@ -68,10 +68,7 @@ protected:
 private:
   struct TFileStamp {
     QString FileName;
-    off_t Size = 0;
-    long long MTimeNs = 0;
-    ino_t Inode = 0;
-    dev_t Device = 0;
+    TFileIdentity File;
     int Width = 0;
     int Height = 0;
     int Orientation = 0;

@@ -412,18 +412,15 @@ TForm_main::TViewPlan TForm_main::PlanView(int Index) {
   if (!FState.CurrentLoaded()) {
     // Notices are about the photo shown, so a new photo starts without one.
     StatusBar1->clearMessage();
-    TJPEGImage Jpeg;
     auto BlankOnFailure = qScopeGuard([this] { Image1->Blank(); });
-    Jpeg.LoadFromFile(FileName);
+    const TPhotoHeader Header = ReadPhotoHeader(FileName);
     BlankOnFailure.dismiss();
-    W = Jpeg.Width();
-    H = Jpeg.Height();
-    FOrientation = Jpeg.Orientation() > 1 ? Jpeg.Orientation() : 0;
+    const QSize Shown = Header.Shown(CheckBox2->isChecked());
+    W = Shown.width();
+    H = Shown.height();
+    FOrientation = Header.Turn(true);
     if (FOrientation != 0 && CheckBox2->isChecked()) {
       ShowStatus(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
-      if (SwapsSides(FOrientation)) {
-        std::swap(W, H);
-      }
     } else if (FOrientation != 0) {
       ShowStatus(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
                                 "勾选“按拍摄方向显示”可转正")

@@ -1,10 +1,15 @@
 #include "jpegfixtures.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <jpeglib.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quadrel::test {
@@ -135,6 +140,46 @@ bool WriteFile(const QString &FileName, const QByteArray &Data) {
 QByteArray ReadFile(const QString &FileName) {
   QFile File(FileName);
   return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+bool WaitPastLastChange(const QString &FileName) {
+  struct stat Info {};
+  if (::stat(QFile::encodeName(FileName).constData(), &Info) != 0) {
+    return false;
+  }
+  const auto Ns = [](const timespec &T) { return T.tv_sec * 1'000'000'000LL + T.tv_nsec; };
+  const QDeadlineTimer Deadline(10000);
+  timespec Now{};
+  while (clock_gettime(CLOCK_REALTIME_COARSE, &Now) == 0 && Ns(Now) <= Ns(Info.st_ctim)) {
+    if (Deadline.hasExpired()) {
+      return false;
+    }
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+bool RewriteKeepingSizeAndTimes(const QString &FileName, qsizetype At) {
+  const QByteArray Native = QFile::encodeName(FileName);
+  struct stat Before {};
+  if (::stat(Native.constData(), &Before) != 0) {
+    return false;
+  }
+  QFile File(FileName);
+  if (!File.open(QIODevice::ReadWrite)) {
+    return false;
+  }
+  QByteArray Data = File.readAll();
+  if (At < 0 || At >= Data.size()) {
+    return false;
+  }
+  Data[At] = static_cast<char>(Data[At] ^ 0x55);
+  if (!File.seek(0) || File.write(Data) != Data.size()) {
+    return false;
+  }
+  File.close();
+  const timespec Times[2] = {Before.st_atim, Before.st_mtim};
+  return ::utimensat(AT_FDCWD, Native.constData(), Times, 0) == 0;
 }
 
 QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation) {

@@ -34,6 +34,13 @@ bool WriteFile(const QString &FileName, const QByteArray &Data);
 // The file's bytes; empty when it cannot be read.
 QByteArray ReadFile(const QString &FileName);
 
+// Waits, ten seconds at most, until the coarse clock the kernel stamps changes with has moved
+// past the file's last change, so that a change from now on gets a later change time.
+bool WaitPastLastChange(const QString &FileName);
+// Flips the bits of the byte at At in place, then sets the access and modification times back:
+// a rewrite that only the change time tells.
+bool RewriteKeepingSizeAndTimes(const QString &FileName, qsizetype At);
+
 // Jpeg with an EXIF APP1 segment carrying Orientation right after its SOI marker.
 QByteArray WithOrientation(const QByteArray &Jpeg, int Orientation);
 

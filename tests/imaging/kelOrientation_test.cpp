@@ -1,6 +1,7 @@
 #include "jpegfixtures.h"
 #include "kelGDI.h"
 #include "kelOrientation.h"
+#include "kelerror.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -38,6 +39,37 @@ TEST(Orientation, DrawingByTheCornersShowsThePhotoAsAViewerDoes) {
   }
   EXPECT_TRUE(TurnDescription(1).isEmpty());
   EXPECT_EQ(TurnDescription(6), QStringLiteral("向右转 90°"));
+}
+
+// A view, a crop and a placement size a photo from its header alone: shown as taken, a quarter
+// turn trades the sides; as stored, nothing turns whatever the tag says.
+TEST(Orientation, TheHeaderGivesTheSizeAsShownAndTheTurnToDraw) {
+  QTemporaryDir Folder;
+  const QByteArray Plain = test::EncodeJpeg(test::Quadrants(64, 32), test::TJpegKind::Baseline);
+  const struct {
+    int Tag; // 0: no EXIF segment
+    QSize Shown;
+    int Turn;
+  } Cases[] = {{0, {64, 32}, 0}, {1, {64, 32}, 0}, {2, {64, 32}, 2},
+               {3, {64, 32}, 3}, {4, {64, 32}, 4}, {5, {32, 64}, 5},
+               {6, {32, 64}, 6}, {7, {32, 64}, 7}, {8, {32, 64}, 8}};
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Tag);
+    const QString Path = Folder.filePath(QStringLiteral("%1.jpg").arg(Case.Tag));
+    ASSERT_TRUE(
+        test::WriteFile(Path, Case.Tag == 0 ? Plain : test::WithOrientation(Plain, Case.Tag)));
+    const TPhotoHeader Header = ReadPhotoHeader(Path);
+    EXPECT_EQ(Header.Stored, QSize(64, 32));
+    EXPECT_EQ(Header.Orientation, Case.Tag);
+    EXPECT_EQ(Header.Shown(true), Case.Shown);
+    EXPECT_EQ(Header.Turn(true), Case.Turn);
+    EXPECT_EQ(Header.Shown(false), QSize(64, 32));
+    EXPECT_EQ(Header.Turn(false), 0);
+  }
+  const QString Broken = Folder.filePath(QStringLiteral("broken.jpg"));
+  ASSERT_TRUE(test::WriteFile(Broken, Plain.left(40)));
+  EXPECT_THROW(ReadPhotoHeader(Broken), EKelError);
+  EXPECT_THROW(ReadPhotoHeader(Folder.filePath(QStringLiteral("missing.jpg"))), EKelError);
 }
 
 } // namespace

@@ -91,7 +91,8 @@ protected:
   QString Path(const QString &Name) const { return Folder.filePath(Name); }
   QString Save(const QImage &Bitmap, int Quality, const QString &Name = QStringLiteral("out.jpg")) {
     TJPEGImage Jpeg;
-    EXPECT_TRUE(BitmapToJpeg(Bitmap, Jpeg, Quality));
+    Jpeg.Assign(Bitmap);
+    Jpeg.SetCompressionQuality(Quality);
     Jpeg.SaveToFile(Path(Name));
     return Path(Name);
   }
@@ -184,7 +185,8 @@ TEST_F(JpegImageTest, QualityIsClampedAndDecidesTheTables) {
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Given);
     TJPEGImage Jpeg;
-    ASSERT_TRUE(BitmapToJpeg(Bitmap, Jpeg, 50));
+    Jpeg.Assign(Bitmap);
+    Jpeg.SetCompressionQuality(50);
     // Set after Assign: still the one the save uses.
     Jpeg.SetCompressionQuality(Case.Given);
     EXPECT_EQ(Jpeg.CompressionQuality(), Case.Stored);
@@ -267,7 +269,8 @@ TEST_F(JpegImageTest, ThirtyTwoBitPixelsAreWrittenAsTheirPackedCopy) {
 
 TEST_F(JpegImageTest, SecondSaveWritesTheSameBytes) {
   TJPEGImage Jpeg;
-  ASSERT_TRUE(BitmapToJpeg(Picture(40, 40), Jpeg, 80));
+  Jpeg.Assign(Picture(40, 40));
+  Jpeg.SetCompressionQuality(80);
   Jpeg.SaveToFile(Path(QStringLiteral("a.jpg")));
   Jpeg.SetCompressionQuality(10);
   Jpeg.SaveToFile(Path(QStringLiteral("b.jpg")));
@@ -280,7 +283,8 @@ TEST_F(JpegImageTest, NoPictureIsNotSaved) {
                           QImage(10, 0, QImage::Format_RGB32)};
   for (const QImage &Bitmap : Empty) {
     TJPEGImage Jpeg;
-    EXPECT_TRUE(BitmapToJpeg(Bitmap, Jpeg, 90));
+    Jpeg.Assign(Bitmap);
+    Jpeg.SetCompressionQuality(90);
     EXPECT_EQ(ErrorOf([&] { Jpeg.SaveToFile(Path(QStringLiteral("none.jpg"))); }),
               QStringLiteral("没有可保存的图像"));
   }

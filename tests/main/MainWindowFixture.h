@@ -42,7 +42,8 @@ inline QImage Pattern(int Width, int Height) {
 
 inline void WriteJpeg(const QString &FileName, const QImage &Image, int Quality = 100) {
   TJPEGImage Jpeg;
-  ASSERT_TRUE(BitmapToJpeg(Image, Jpeg, Quality));
+  Jpeg.Assign(Image);
+  Jpeg.SetCompressionQuality(Quality);
   Jpeg.SaveToFile(FileName);
 }
 
