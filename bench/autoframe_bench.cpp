@@ -3,7 +3,9 @@
 #include "kelgrayjpeg.h"
 #include "kelimage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -86,13 +88,76 @@ void BM_AutoFramePlace(benchmark::State &State) {
 }
 BENCHMARK(BM_AutoFramePlace)->Unit(benchmark::kMillisecond);
 
-// Reported apart: the built-in detector and the 100 MB landmark file, once per model handle.
-void BM_AutoFrameModelLoad(benchmark::State &State) {
-  for (auto _ : State) {
-    TFaceModels Models;
-    benchmark::DoNotOptimize(Models.Load());
+template <class F> double MedianMs(int Rounds, F &&Run) {
+  std::vector<double> Times;
+  for (int I = 0; I < Rounds; ++I) {
+    const TClock::time_point Start = TClock::now();
+    Run();
+    Times.push_back(std::chrono::duration<double, std::milli>(TClock::now() - Start).count());
   }
+  return Median(Times);
 }
-BENCHMARK(BM_AutoFrameModelLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Both models from dlib's own files, as every start read them before the flat copy: the
+// reference of the loads below, measured once per run.
+double DlibLoadMs() {
+  static const double Ms = MedianMs(3, [] {
+    TFaceModels Models(TFaceModels::DefaultLandmarkPath(), QString());
+    benchmark::DoNotOptimize(Models.Load());
+  });
+  return Ms;
+}
+
+const QString &BenchCache() {
+  static const QString Folder = [] {
+    const QString Made = BenchFile(QStringLiteral("cache"));
+    TFaceModels(TFaceModels::DefaultLandmarkPath(), Made).Load();
+    return Made;
+  }();
+  return Folder;
+}
+
+void ReportAgainstDlib(benchmark::State &State, double Ms) {
+  State.counters["DlibMs"] = DlibLoadMs();
+  State.counters["xDlib"] = Ms / DlibLoadMs();
+}
+
+// The detector and the 100 MB landmark model from the flat copy, wherever it is placed: in the
+// user's cache, or installed beside the program.
+void BM_AutoFrameModelLoad(benchmark::State &State) {
+  if (!TFaceModels(TFaceModels::DefaultLandmarkPath(), BenchCache()).Load()) {
+    State.SkipWithError("no landmark model");
+    return;
+  }
+  const QString Flat = TFaceModels(TFaceModels::DefaultLandmarkPath(), BenchCache()).FlatPath();
+  double Ms = 0;
+  for (auto _ : State) {
+    const TClock::time_point Start = TClock::now();
+    TFaceModels Models(TFaceModels::DefaultLandmarkPath(), BenchCache());
+    benchmark::DoNotOptimize(Models.Load());
+    Ms += std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+  }
+  ReportAgainstDlib(State, Ms / static_cast<double>(State.iterations()));
+  State.counters["FlatMB"] = static_cast<double>(QFileInfo(Flat).size()) / 1e6;
+}
+BENCHMARK(BM_AutoFrameModelLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cache's one-time cost: dlib's files read, the flat copy made and written atomically.
+void BM_AutoFrameModelFirstUse(benchmark::State &State) {
+  double Ms = 0;
+  int Round = 0;
+  for (auto _ : State) {
+    const QString Folder = BenchFile(QStringLiteral("first-use-%1").arg(++Round));
+    const TClock::time_point Start = TClock::now();
+    TFaceModels Models(TFaceModels::DefaultLandmarkPath(), Folder);
+    benchmark::DoNotOptimize(Models.Load());
+    Ms += std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+    State.PauseTiming();
+    QDir(Folder).removeRecursively();
+    State.ResumeTiming();
+  }
+  ReportAgainstDlib(State, Ms / static_cast<double>(State.iterations()));
+}
+BENCHMARK(BM_AutoFrameModelFirstUse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

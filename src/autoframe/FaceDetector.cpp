@@ -1,12 +1,20 @@
 // The one file that includes dlib: each that does costs some 20 s to compile.
 #include "FaceDetector.h"
 
+#include "FlatModels.h"
+#include "kelFileIo.h"
+#include "kelSafeWrite.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstring>
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_processing/shape_predictor.h>
-#include <fstream>
+#include <dlib/revision.h>
+#include <istream>
+#include <sstream>
+#include <streambuf>
 #include <utility>
 
 namespace quadrel {
@@ -14,6 +22,10 @@ namespace quadrel {
 namespace {
 
 constexpr auto LandmarkFile = "dlib/shape_predictor_68_face_landmarks.dat";
+
+// The detector's serialisation in a flat file is this version's.
+constexpr std::uint32_t DlibVersion =
+    DLIB_MAJOR_VERSION * 10000 + DLIB_MINOR_VERSION * 100 + DLIB_PATCH_VERSION;
 
 dlib::array2d<unsigned char> ToDlib(const TGrayPicture &Picture) {
   dlib::array2d<unsigned char> Image(Picture.Height, Picture.Width);
@@ -36,12 +48,242 @@ dlib::rectangle ToRect(const TFaceBox &Box) {
           static_cast<long>(Box.Bottom) - 1};
 }
 
+// dlib reads from a std::istream; this one reads bytes already in memory, without a copy.
+class TMemoryStream : public std::istream {
+public:
+  TMemoryStream(const char *Data, std::size_t Size) : std::istream(&FBuffer) {
+    FBuffer.Set(Data, Size);
+  }
+
+private:
+  struct TBuffer : std::streambuf {
+    void Set(const char *Data, std::size_t Size) {
+      char *Begin = const_cast<char *>(Data);
+      setg(Begin, Begin, Begin + Size);
+    }
+  } FBuffer;
+};
+
+// dlib builds a shape_predictor only from its stream, or from training coordinates that it
+// encodes again (not bit for bit what the model holds). An explicit instantiation may name
+// private members, so these reach the four arrays that the flat file fills as stored.
+template <class Tag, typename Tag::TPointer Member> struct TReach {
+  friend typename Tag::TPointer MemberOf(Tag) { return Member; }
+};
+template <class T> struct TMember { using TPointer = T dlib::shape_predictor::*; };
+using TShapeVector = dlib::matrix<float, 0, 1>;
+using TForests = std::vector<std::vector<dlib::impl::regression_tree>>;
+using TAnchors = std::vector<std::vector<unsigned long>>;
+using TDeltas = std::vector<std::vector<dlib::vector<float, 2>>>;
+struct TInitialShapeOf : TMember<TShapeVector> {
+  friend TPointer MemberOf(TInitialShapeOf);
+};
+struct TForestsOf : TMember<TForests> {
+  friend TPointer MemberOf(TForestsOf);
+};
+struct TAnchorsOf : TMember<TAnchors> {
+  friend TPointer MemberOf(TAnchorsOf);
+};
+struct TDeltasOf : TMember<TDeltas> {
+  friend TPointer MemberOf(TDeltasOf);
+};
+template struct TReach<TInitialShapeOf, &dlib::shape_predictor::initial_shape>;
+template struct TReach<TForestsOf, &dlib::shape_predictor::forests>;
+template struct TReach<TAnchorsOf, &dlib::shape_predictor::anchor_idx>;
+template struct TReach<TDeltasOf, &dlib::shape_predictor::deltas>;
+
+template <class Tag, class TPredictor> auto &Part(TPredictor &Predictor) {
+  return Predictor.*MemberOf(Tag{});
+}
+
+// Reads (over const bytes) or writes the arrays in the file's order.
+template <class TByte> class TCursor {
+public:
+  explicit TCursor(TByte *At) : FAt(At) {}
+  template <class T> void Get(T &Value) { Copy(&Value, sizeof Value); }
+  template <class T> void Put(const T &Value) { Paste(&Value, sizeof Value); }
+  void Get(TShapeVector &Vector, std::size_t Size) {
+    Vector.set_size(static_cast<long>(Size));
+    Copy(&Vector(0), Size * sizeof(float));
+  }
+  void Put(const TShapeVector &Vector) {
+    Paste(&Vector(0), std::size_t(Vector.size()) * sizeof(float));
+  }
+
+private:
+  void Copy(void *To, std::size_t Size) {
+    std::memcpy(To, FAt, Size);
+    FAt += Size;
+  }
+  void Paste(const void *From, std::size_t Size) {
+    std::memcpy(FAt, From, Size);
+    FAt += Size;
+  }
+  TByte *FAt;
+};
+
+TCursor<const std::byte> ReadAt(const TFlatModelFile &Flat, std::size_t Offset) {
+  return TCursor<const std::byte>(Flat.Data() + Offset);
+}
+
+void FillPredictor(const TFlatModelFile &Flat, dlib::shape_predictor &Predictor) {
+  const TFlatShape &Shape = Flat.Shape();
+  const TFlatLayout Layout(Shape);
+  const std::size_t ShapeFloats = 2 * std::size_t(Shape.Parts);
+  ReadAt(Flat, Layout.InitialShape).Get(Part<TInitialShapeOf>(Predictor), ShapeFloats);
+  TForests &Forests = Part<TForestsOf>(Predictor);
+  Forests.assign(Shape.Cascades, std::vector<dlib::impl::regression_tree>(Shape.Trees));
+  TCursor Splits = ReadAt(Flat, Layout.Splits);
+  TCursor Leaves = ReadAt(Flat, Layout.Leaves);
+  for (std::vector<dlib::impl::regression_tree> &Cascade : Forests) {
+    for (dlib::impl::regression_tree &Tree : Cascade) {
+      Tree.splits.resize(Shape.Splits);
+      for (dlib::impl::split_feature &Split : Tree.splits) {
+        TFlatSplit Stored;
+        Splits.Get(Stored);
+        Split = {Stored.Idx1, Stored.Idx2, Stored.Thresh};
+      }
+      Tree.leaf_values.resize(Shape.Splits + 1);
+      for (TShapeVector &Leaf : Tree.leaf_values) {
+        Leaves.Get(Leaf, ShapeFloats);
+      }
+    }
+  }
+  TAnchors &Anchors = Part<TAnchorsOf>(Predictor);
+  TDeltas &Deltas = Part<TDeltasOf>(Predictor);
+  Anchors.assign(Shape.Cascades, std::vector<unsigned long>(Shape.Pixels));
+  Deltas.assign(Shape.Cascades, std::vector<dlib::vector<float, 2>>(Shape.Pixels));
+  TCursor AnchorsAt = ReadAt(Flat, Layout.Anchors);
+  TCursor DeltasAt = ReadAt(Flat, Layout.Deltas);
+  for (std::uint32_t Cascade = 0; Cascade < Shape.Cascades; ++Cascade) {
+    for (std::uint32_t Pixel = 0; Pixel < Shape.Pixels; ++Pixel) {
+      std::uint32_t Anchor;
+      float X;
+      float Y;
+      AnchorsAt.Get(Anchor);
+      DeltasAt.Get(X);
+      DeltasAt.Get(Y);
+      Anchors[Cascade][Pixel] = Anchor;
+      Deltas[Cascade][Pixel] = dlib::vector<float, 2>(X, Y);
+    }
+  }
+}
+
+// The flat file holds trees of one depth and cascades of one size, as dlib's trainer makes
+// them; anything else stays with dlib's own file.
+std::optional<TFlatShape> UniformShape(const dlib::shape_predictor &Predictor,
+                                       std::size_t DetectorBytes) {
+  const TForests &Forests = Part<TForestsOf>(Predictor);
+  const TAnchors &Anchors = Part<TAnchorsOf>(Predictor);
+  const TDeltas &Deltas = Part<TDeltasOf>(Predictor);
+  if (Forests.empty() || Forests[0].empty() || Anchors.size() != Forests.size() ||
+      Deltas.size() != Forests.size() || DetectorBytes > UINT32_MAX) {
+    return std::nullopt;
+  }
+  const TFlatShape Shape{
+      std::uint32_t(Predictor.num_parts()), std::uint32_t(Forests.size()),
+      std::uint32_t(Forests[0].size()),     std::uint32_t(Forests[0][0].splits.size()),
+      std::uint32_t(Anchors[0].size()),     std::uint32_t(DetectorBytes)};
+  for (std::size_t Cascade = 0; Cascade < Forests.size(); ++Cascade) {
+    if (Forests[Cascade].size() != Shape.Trees || Anchors[Cascade].size() != Shape.Pixels ||
+        Deltas[Cascade].size() != Shape.Pixels) {
+      return std::nullopt;
+    }
+    for (const dlib::impl::regression_tree &Tree : Forests[Cascade]) {
+      if (Tree.splits.size() != Shape.Splits || Tree.leaf_values.size() != Shape.Splits + 1) {
+        return std::nullopt;
+      }
+      for (const TShapeVector &Leaf : Tree.leaf_values) {
+        if (std::size_t(Leaf.size()) != 2 * std::size_t(Shape.Parts)) {
+          return std::nullopt;
+        }
+      }
+    }
+  }
+  return Shape;
+}
+
+std::optional<QByteArray> Flatten(const dlib::frontal_face_detector &Detector,
+                                  const dlib::shape_predictor &Predictor, const TSourceStamp &Stamp,
+                                  const QByteArray &SourceHash) {
+  std::ostringstream Serialised;
+  dlib::serialize(Detector, Serialised);
+  const std::string DetectorBytes = Serialised.str();
+  const std::optional<TFlatShape> Shape = UniformShape(Predictor, DetectorBytes.size());
+  if (!Shape) {
+    return std::nullopt;
+  }
+  const TFlatLayout Layout(*Shape);
+  TFlatBuilder Builder(*Shape, Stamp, SourceHash, DlibVersion);
+  TCursor<std::byte>(Builder.Data() + Layout.InitialShape).Put(Part<TInitialShapeOf>(Predictor));
+  TCursor<std::byte> Splits(Builder.Data() + Layout.Splits);
+  TCursor<std::byte> Leaves(Builder.Data() + Layout.Leaves);
+  for (const std::vector<dlib::impl::regression_tree> &Cascade : Part<TForestsOf>(Predictor)) {
+    for (const dlib::impl::regression_tree &Tree : Cascade) {
+      for (const dlib::impl::split_feature &Split : Tree.splits) {
+        Splits.Put(TFlatSplit{std::uint32_t(Split.idx1), std::uint32_t(Split.idx2), Split.thresh});
+      }
+      for (const TShapeVector &Leaf : Tree.leaf_values) {
+        Leaves.Put(Leaf);
+      }
+    }
+  }
+  TCursor<std::byte> Anchors(Builder.Data() + Layout.Anchors);
+  TCursor<std::byte> Deltas(Builder.Data() + Layout.Deltas);
+  for (std::uint32_t Cascade = 0; Cascade < Shape->Cascades; ++Cascade) {
+    for (std::uint32_t Pixel = 0; Pixel < Shape->Pixels; ++Pixel) {
+      const dlib::vector<float, 2> &Delta = Part<TDeltasOf>(Predictor)[Cascade][Pixel];
+      Anchors.Put(std::uint32_t(Part<TAnchorsOf>(Predictor)[Cascade][Pixel]));
+      Deltas.Put(Delta.x());
+      Deltas.Put(Delta.y());
+    }
+  }
+  std::memcpy(Builder.Data() + Layout.Detector, DetectorBytes.data(), DetectorBytes.size());
+  return Builder.Seal();
+}
+
 } // namespace
 
 struct TFaceModels::TModels {
   dlib::frontal_face_detector Detector;
   std::optional<dlib::shape_predictor> Landmarks;
 };
+
+namespace {
+
+// Both notices say what happened and that nothing is lost but time.
+QString FallbackNotice(TFlatState State) {
+  return State == TFlatState::Stale ? QStringLiteral("特征点模型缓存已过期，已改读原模型文件")
+                                    : QStringLiteral("特征点模型缓存已损坏，已改读原模型文件");
+}
+
+// False, with nothing kept, when the detector's bytes do not read back.
+bool ReadFlat(const TFlatModelFile &Flat, dlib::frontal_face_detector &Detector,
+              std::optional<dlib::shape_predictor> &Landmarks) {
+  const std::byte *Serialised = Flat.Data() + TFlatLayout(Flat.Shape()).Detector;
+  TMemoryStream In(reinterpret_cast<const char *>(Serialised), Flat.Shape().DetectorBytes);
+  try {
+    dlib::deserialize(Detector, In);
+  } catch (const dlib::serialization_error &) {
+    return false;
+  }
+  FillPredictor(Flat, Landmarks.emplace());
+  return true;
+}
+
+// Empty for a damaged or foreign file: the box alone then places the face.
+std::optional<dlib::shape_predictor> ReadSource(const QByteArray &Source) {
+  try {
+    TMemoryStream In(Source.constData(), std::size_t(Source.size()));
+    dlib::shape_predictor Predictor;
+    dlib::deserialize(Predictor, In);
+    return Predictor;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+} // namespace
 
 QString TFaceModels::DefaultLandmarkPath() {
   // Debian installs it under /usr/share; the XDG data folders find it under /usr/local or the
@@ -52,26 +294,61 @@ QString TFaceModels::DefaultLandmarkPath() {
                          : Found;
 }
 
-TFaceModels::TFaceModels(QString LandmarkPath) : FLandmarkPath(std::move(LandmarkPath)) {}
+QString TFaceModels::DefaultCacheFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+         QStringLiteral("/quadrel");
+}
+
+TFaceModels::TFaceModels(QString LandmarkPath, QString CacheFolder)
+    : FLandmarkPath(std::move(LandmarkPath)), FCacheFolder(std::move(CacheFolder)) {}
 
 TFaceModels::~TFaceModels() = default;
 
-bool TFaceModels::Load() {
-  std::call_once(FLoaded, [this] {
-    auto Models = std::make_unique<TModels>();
-    Models->Detector = dlib::get_frontal_face_detector();
-    try {
-      std::ifstream File(QFile::encodeName(FLandmarkPath).toStdString(), std::ios::binary);
-      if (File) {
-        dlib::shape_predictor Predictor;
-        dlib::deserialize(Predictor, File);
-        Models->Landmarks = std::move(Predictor);
-      }
-    } catch (const std::exception &) {
-      // A damaged or foreign file: the box alone places the face.
+QString TFaceModels::FlatPath() const {
+  if (FCacheFolder.isEmpty()) {
+    return {};
+  }
+  return FCacheFolder + u'/' + QFileInfo(FLandmarkPath).completeBaseName() +
+         QStringLiteral(".flat");
+}
+
+std::unique_ptr<TFaceModels::TModels> TFaceModels::Read() {
+  auto Models = std::make_unique<TModels>();
+  const std::optional<TSourceStamp> Stamp = StampOf(FLandmarkPath);
+  const QString Flat = Stamp ? FlatPath() : QString();
+  const TFlatModelFile Mapped(Flat, Stamp.value_or(TSourceStamp{}), DlibVersion);
+  TFlatState State = Mapped.State();
+  if (State == TFlatState::Fresh && ReadFlat(Mapped, Models->Detector, Models->Landmarks)) {
+    return Models;
+  }
+  const std::optional<QByteArray> Source =
+      Stamp ? ReadFile(FLandmarkPath) : std::optional<QByteArray>();
+  const QByteArray Hash = Source && !Flat.isEmpty() ? ContentHash(*Source) : QByteArray();
+  if (State == TFlatState::Stale && Mapped.Holds(Stamp->Size, Hash) &&
+      ReadFlat(Mapped, Models->Detector, Models->Landmarks)) {
+    // Touched, not changed: the flat file still holds the model and only needs the new stamp.
+    WriteFlatFile(Flat, Mapped.Restamped(*Stamp));
+    return Models;
+  }
+  if (State == TFlatState::Fresh) {
+    State = TFlatState::Damaged;
+  }
+  if (State != TFlatState::Missing) {
+    FNotice = FallbackNotice(State);
+  }
+  Models->Detector = dlib::get_frontal_face_detector();
+  Models->Landmarks = Source ? ReadSource(*Source) : std::nullopt;
+  if (Models->Landmarks && !Flat.isEmpty()) {
+    if (const std::optional<QByteArray> Bytes =
+            Flatten(Models->Detector, *Models->Landmarks, *Stamp, Hash)) {
+      WriteFlatFile(Flat, *Bytes);
     }
-    FModels = std::move(Models);
-  });
+  }
+  return Models;
+}
+
+bool TFaceModels::Load() {
+  std::call_once(FLoaded, [this] { FModels = Read(); });
   return FModels->Landmarks.has_value();
 }
 
