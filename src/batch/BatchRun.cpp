@@ -177,6 +177,16 @@ int WorkerCount(int Jobs, int Photos) {
   return std::clamp(std::min(Wanted, Photos), 1, MaxBatchJobs);
 }
 
+void LoadModels(TFaceModels &Models, std::atomic<bool> &OutOfMemory) {
+  try {
+    Models.Load();
+  } catch (const std::bad_alloc &) {
+    OutOfMemory = true;
+  } catch (const std::exception &) {
+    // The workers' detections try again and report it.
+  }
+}
+
 } // namespace
 
 QStringList BatchPhotos(const QString &Folder) {
@@ -230,12 +240,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   if (!FModels) {
     FModels = std::make_shared<TFaceModels>();
   }
-  try {
-    // Before the clock starts, so that the time left is the photos' own.
-    FModels->Load();
-  } catch (const std::bad_alloc &) {
-    throw EKelError(QStringLiteral("内存不足，不能载入人脸模型"));
-  }
+  std::atomic<bool> OutOfMemory = false;
 
   const TTrash Trash = TTrash::ForUser();
   const TCheckRules CheckRules = BatchCheckRules(FSettings);
@@ -263,7 +268,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     if (FSettings.Check) {
       Checker.emplace(FModels);
     }
-    for (int I = Next++; I < Total && !FCancelled; I = Next++) {
+    for (int I = Next++; I < Total && !FCancelled && !OutOfMemory; I = Next++) {
       TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
       Tell(Result.FileName, false);
       ProcessOrFail(Shared, Framer, Checker ? &*Checker : nullptr, Result);
@@ -276,6 +281,9 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     // never, only leaves more of them to the rest.
     TTaskGroup Workers;
     try {
+      // First, so that the models load beside the first photos' decodes; each worker's first
+      // detection waits for them, or loads them itself should this never start.
+      Workers.Post([&] { LoadModels(*FModels, OutOfMemory); });
       for (int I = 1; I < WorkerCount(FSettings.Jobs, Total); ++I) {
         Workers.Post(Work);
       }
@@ -284,6 +292,9 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     }
     Work();
     Workers.Close();
+  }
+  if (OutOfMemory) {
+    throw EKelError(QStringLiteral("内存不足，不能载入人脸模型"));
   }
   Report.Cancelled = FCancelled && Report.Count(TPhotoOutcome::NotDone) > 0;
   WriteReport(Report, Trash);

@@ -3,12 +3,38 @@
 #include "kelerror.h"
 
 #include <QCoreApplication>
+#include <new>
+#include <sys/resource.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace quadrel {
 
 TAutoPlacer::TAutoPlacer(QObject *Context, TDone Done, QString LandmarkPath)
     : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()) {
   FWorker->Models = std::make_shared<TFaceModels>(std::move(LandmarkPath));
+}
+
+void TAutoPlacer::Preload(std::function<void(const QString &Notice)> Loaded) {
+  if (FLoader.joinable()) {
+    return;
+  }
+  try {
+    FLoader = std::jthread([Models = FWorker->Models, Context = FContext, Loaded] {
+      // Linux gives each thread its own nice value: the first photo's drawing goes first.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+      try {
+        Models->Load();
+      } catch (const std::bad_alloc &) {
+        // The first placement tries again and reports it.
+        return;
+      }
+      QMetaObject::invokeMethod(
+          Context, [Loaded, Notice = Models->Notice()] { Loaded(Notice); }, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error &) {
+    // The first placement loads them.
+  }
 }
 
 void TAutoPlacer::Request(const TPlaceRequest &Request) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace quadrel {
 
@@ -32,6 +33,9 @@ public:
   TAutoPlacer(QObject *Context, TDone Done,
               QString LandmarkPath = TFaceModels::DefaultLandmarkPath());
 
+  // Loads the face models once, on a thread of its own at low priority, so that the first
+  // placement finds them ready; Loaded gets their notice (FaceDetector.h) on Context's thread.
+  void Preload(std::function<void(const QString &Notice)> Loaded);
   // Supersedes any request still running or queued.
   void Request(const TPlaceRequest &Request);
   // Forgets the pending request, so its result is dropped.
@@ -52,6 +56,8 @@ private:
   TDone FDone;
   std::shared_ptr<TWorker> FWorker;
   unsigned FGeneration = 0;
+  // Joined when the placer goes, so it never calls into a window that is gone.
+  std::jthread FLoader;
   // Declared last: it goes first and waits for the running job, which uses FWorker.
   TWorkQueue FQueue{1};
 };

@@ -314,6 +314,15 @@ void TForm_main::OpenPath(const QString &Path) {
   PlaceIfAutomatic();
 }
 
+void TForm_main::showEvent(QShowEvent *Event) {
+  QWidget::showEvent(Event);
+  FPlacer.Preload([this](const QString &Notice) {
+    if (!Notice.isEmpty()) {
+      ShowStatus(Notice);
+    }
+  });
+}
+
 void TForm_main::dragEnterEvent(QDragEnterEvent *Event) {
   if (!DroppedPath(Event->mimeData()).isEmpty()) {
     Event->acceptProposedAction();

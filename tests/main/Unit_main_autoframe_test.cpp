@@ -7,9 +7,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace quadrel;
@@ -113,6 +116,31 @@ TEST_F(AutoFraming, AutoPlacementSetsZoomAndFrameByTheRuleAndSavesThatCrop) {
   ASSERT_EQ(Saved.size(), QSize(295, 413));
   EXPECT_LT(MeanDifference(Saved, Expected), 3.0);
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(AutoFraming, TheShownWindowLoadsTheModelsAndSaysWhenTheirFlatCopyWasDamaged) {
+  // A cache of this test's own, so that no other test meets the damaged copy.
+  QTemporaryDir Cache;
+  const QByteArray Shared = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache.path()));
+  const QString Flat =
+      TFaceModels(TFaceModels::DefaultLandmarkPath(), TFaceModels::DefaultCacheFolder()).FlatPath();
+  ASSERT_TRUE(Flat.startsWith(Cache.path()));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(Flat).path()));
+  ASSERT_TRUE(WriteFile(Flat, QByteArray("QDRLFLAT and then nothing")));
+  CopyPortrait(GraceHopper().Path, "grace.jpg");
+  Start(Photos.path());
+  EXPECT_TRUE(Status().isEmpty()) << "nothing loads before the window shows";
+  Form->show();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [this] { return Status() == QStringLiteral("特征点模型缓存已损坏，已改读原模型文件"); },
+      60000))
+      << Status().toStdString();
+  EXPECT_GT(QFileInfo(Flat).size(), 1'000'000) << "made again";
+  Click("Button7");
+  ASSERT_TRUE(WaitForPlacement());
+  EXPECT_EQ(Status(), StatusText(Expected(PhotoPath("grace.jpg"), 160, 200, TPlacementRule::Head)));
+  qputenv("XDG_CACHE_HOME", Shared);
 }
 
 TEST_F(AutoFraming, AResultForAPhotoTheUserLeftIsDropped) {
