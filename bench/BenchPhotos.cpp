@@ -152,4 +152,16 @@ TPeakMemory::TPeakMemory()
         }
       }) {}
 
+void Paired(benchmark::State &State, const std::function<double()> &Case,
+            const std::function<double()> &Reference) {
+  std::vector<double> Ratios;
+  for (auto _ : State) {
+    const double A = Case();
+    const double B = Reference();
+    Ratios.push_back(A / B);
+    State.SetIterationTime(A / 1000);
+  }
+  State.counters["xReference"] = Median(Ratios);
+}
+
 } // namespace quadrel

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <benchmark/benchmark.h>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,11 @@ private:
   std::atomic<double> FPeak = ResidentMb();
   std::jthread FSampler;
 };
+// Times Case and Reference in turns, each returning its milliseconds; the iteration's time is the
+// case's (for UseManualTime), and counter xReference the median of the pairwise ratios, so that
+// the machine's drift between cases does not enter it.
+void Paired(benchmark::State &State, const std::function<double()> &Case,
+            const std::function<double()> &Reference);
 
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);

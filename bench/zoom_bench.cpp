@@ -35,19 +35,6 @@ double RenderMs(const QString &Photo, QImage &View) {
   return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
 }
 
-// Times Case and Reference in turns; the iteration's time is the case's.
-void Paired(benchmark::State &State, const std::function<double()> &Case,
-            const std::function<double()> &Reference) {
-  std::vector<double> Ratios;
-  for (auto _ : State) {
-    const double A = Case();
-    const double B = Reference();
-    Ratios.push_back(A / B);
-    State.SetIterationTime(A / 1000);
-  }
-  State.counters["xReference"] = Median(Ratios);
-}
-
 // A zoom against the exact zoom of the next larger SIMD scale (25, 50 or 100 %).
 void BM_ZoomAgainstSimdScale(benchmark::State &State) {
   const int Zoom = static_cast<int>(State.range(0));

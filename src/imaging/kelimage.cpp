@@ -137,8 +137,7 @@ void TJPEGImage::SetCompressionQuality(int Quality) {
   FQuality = std::clamp(Quality, 1, 100);
 }
 
-TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn,
-                                      TLinks Links) {
+const QByteArray &TJPEGImage::Encoded() {
   if (FData.isEmpty()) {
     if (FBitmap.isNull() || FBitmap.width() == 0 || FBitmap.height() == 0) {
       throw EKelError(QStringLiteral("没有可保存的图像"));
@@ -170,7 +169,12 @@ TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *Kee
     }
     FData = QByteArray(reinterpret_cast<const char *>(Out.Bytes), static_cast<qsizetype>(Out.Size));
   }
-  return ReplaceFile(FileName, FData, KeepOriginalIn, Links);
+  return FData;
+}
+
+TReplaceReport TJPEGImage::SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn,
+                                      TLinks Links) {
+  return ReplaceFile(FileName, Encoded(), KeepOriginalIn, Links);
 }
 
 void TJPEGImage::LoadFromFile(const QString &FileName) {

@@ -22,6 +22,8 @@ public:
   // leaves the header without a unit (density 1 x 1).
   void SetDensity(int Dpi);
 
+  // The baseline JPEG file SaveToFile writes, encoded once and kept. Throws EKelError.
+  const QByteArray &Encoded();
   // Writes the picture as baseline JPEG, atomically: the target is replaced whole or not at all.
   // With a trash, a file that is replaced is kept there first.
   TReplaceReport SaveToFile(const QString &FileName, const TTrash *KeepOriginalIn = nullptr,

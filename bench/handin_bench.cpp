@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What making a photo ready to hand in costs against the plain encode of the crop: the quality
+// search under a file-size limit, timed in pairs with one encode of the same crop.
+#include "BenchPhotos.h"
+#include "CropEngine.h"
+#include "SizeLimit.h"
+#include "kelimage.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace quadrel;
+
+// A 居民身份证 crop as the window cuts it from a photo: the portrait shrunk to 358 x 441, or
+// the grained portrait (grain at the crop's own scale, harder on the encoder than a shrunk
+// camera photo, whose noise the shrinking averages away).
+const QImage &IdCrop(bool Grained) {
+  static const QImage Shrunk =
+      QImage(QStringLiteral(QUADREL_PORTRAIT))
+          .scaled(358, 441, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+          .convertToFormat(QImage::Format_RGB888);
+  static const QImage Grain = [] {
+    const QString Path = BenchFile(QStringLiteral("id-crop.jpg"));
+    WritePortrait(Path, 200, 358, 441);
+    return QImage(Path).convertToFormat(QImage::Format_RGB888);
+  }();
+  return Grained ? Grain : Shrunk;
+}
+
+template <class F> double Ms(F &&Work) {
+  QElapsedTimer Timer;
+  Timer.start();
+  Work();
+  return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
+}
+
+double EncodeMs(const QImage &Crop, int Quality) {
+  return Ms([&] {
+    TJPEGImage Jpeg;
+    EncodeCrop(Crop, Quality, 350, Jpeg);
+    benchmark::DoNotOptimize(Jpeg.Encoded().size());
+  });
+}
+
+// Under 50 KB from the window's default quality 100, against one encode at 100.
+void BM_SizeLimitSearch(benchmark::State &State) {
+  const QImage &Crop = IdCrop(State.range(0) != 0);
+  int Quality = 0;
+  int Tries = 0;
+  Paired(
+      State,
+      [&] {
+        return Ms([&] {
+          const TFittedCrop Fitted = FitCrop(Crop, 100, 350, {0, 50});
+          Quality = Fitted.Quality;
+          Tries = Fitted.Tries;
+        });
+      },
+      [&] { return EncodeMs(Crop, 100); });
+  State.SetLabel(
+      QStringLiteral("%1 358 x 441 under 50 KB: quality %2 in %3 tries")
+          .arg(State.range(0) != 0 ? QStringLiteral("grained") : QStringLiteral("shrunk"))
+          .arg(Quality)
+          .arg(Tries)
+          .toStdString());
+}
+BENCHMARK(BM_SizeLimitSearch)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(60)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
