@@ -6,17 +6,23 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 #include <utility>
 
 namespace quadrel {
 namespace {
 
+constexpr double MmPerInch = 25.4;
+// A size in millimetres without --dpi: the density of the print presets.
+constexpr int DefaultMillimetreDpi = 300;
+
 bool TakesValue(const QString &Option) {
-  static const QStringList Options = {QStringLiteral("--batch"),   QStringLiteral("--out"),
-                                      QStringLiteral("--size"),    QStringLiteral("--preset"),
-                                      QStringLiteral("--quality"), QStringLiteral("--jobs"),
-                                      QStringLiteral("--name"),    QStringLiteral("--check")};
+  static const QStringList Options = {
+      QStringLiteral("--batch"),  QStringLiteral("--out"),     QStringLiteral("--size"),
+      QStringLiteral("--preset"), QStringLiteral("--quality"), QStringLiteral("--jobs"),
+      QStringLiteral("--name"),   QStringLiteral("--check"),   QStringLiteral("--max-kb"),
+      QStringLiteral("--min-kb"), QStringLiteral("--dpi")};
   return Options.contains(Option);
 }
 
@@ -77,6 +83,9 @@ private:
   void Take(const QString &Option, const QString &Value);
   std::optional<int> Integer(const QString &Option, const QString &Value, int Low, int High);
   void TakeSize(const QString &Value);
+  // A size in millimetres, turned into pixels at the density once all options are read.
+  void TakeMillimetres(double Width, double Height);
+  void FinishSize();
   void FinishBatch();
   void FinishCheck();
   TCommandLine Finish();
@@ -91,6 +100,10 @@ private:
   bool FCheck = false;
   bool FSize = false;
   bool FPreset = false;
+  std::optional<int> FMinKb; // given: over the preset's window, whatever the order
+  std::optional<int> FMaxKb;
+  std::optional<int> FDpi;
+  std::optional<std::pair<double, double>> FMillimetres;
 };
 
 TCommandLine TParser::Parse(const QStringList &Arguments) {
@@ -155,6 +168,12 @@ std::optional<int> TParser::Integer(const QString &Option, const QString &Value,
 
 void TParser::TakeSize(const QString &Value) {
   static const QRegularExpression Size(QStringLiteral("^\\s*(\\d+)\\s*[xX×*]\\s*(\\d+)\\s*$"));
+  static const QRegularExpression Millimetres(QStringLiteral(
+      "^\\s*(\\d+(?:\\.\\d+)?)\\s*[xX×*]\\s*(\\d+(?:\\.\\d+)?)\\s*(?:mm|毫米)\\s*$"));
+  if (const QRegularExpressionMatch Mm = Millimetres.match(Value); Mm.hasMatch()) {
+    TakeMillimetres(Mm.captured(1).toDouble(), Mm.captured(2).toDouble());
+    return;
+  }
   const QRegularExpressionMatch Match = Size.match(Value);
   if (!Match.hasMatch()) {
     Fail(QStringLiteral("--size 要写成 宽x高（像素），例如 358x441，不能是“%1”").arg(Value));
@@ -173,7 +192,42 @@ void TParser::TakeSize(const QString &Value) {
   ApplyPreset(FLine.Batch, SizePresets().back());
   FLine.Batch.Width = Width;
   FLine.Batch.Height = Height;
+  FMillimetres.reset();
   FSize = true;
+}
+
+void TParser::TakeMillimetres(double Width, double Height) {
+  ApplyPreset(FLine.Batch, SizePresets().back());
+  FMillimetres = std::pair{Width, Height};
+  FSize = true;
+}
+
+void TParser::FinishSize() {
+  if (FDpi) {
+    FLine.Batch.Dpi = *FDpi;
+  }
+  if (FMillimetres) {
+    const int Dpi = FDpi.value_or(DefaultMillimetreDpi);
+    FLine.Batch.Dpi = Dpi;
+    const double Width = std::round(FMillimetres->first / MmPerInch * Dpi);
+    const double Height = std::round(FMillimetres->second / MmPerInch * Dpi);
+    if (Width < 1 || Width > MaxCropSide || Height < 1 || Height > MaxCropSide) {
+      Fail(QStringLiteral("--size 的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
+      return;
+    }
+    FLine.Batch.Width = static_cast<int>(Width);
+    FLine.Batch.Height = static_cast<int>(Height);
+  }
+  if (FMinKb) {
+    FLine.Batch.Limit.MinKb = *FMinKb;
+  }
+  if (FMaxKb) {
+    FLine.Batch.Limit.MaxKb = *FMaxKb;
+  }
+  const TSizeLimit &Limit = FLine.Batch.Limit;
+  if (Limit.MinKb > 0 && Limit.MaxKb > 0 && Limit.MinKb > Limit.MaxKb) {
+    Fail(QStringLiteral("--min-kb 不能大于 --max-kb（%1 > %2）").arg(Limit.MinKb).arg(Limit.MaxKb));
+  }
 }
 
 void TParser::Take(const QString &Option, const QString &Value) {
@@ -199,6 +253,10 @@ void TParser::Take(const QString &Option, const QString &Value) {
     }
   } else if (Option == u"--quality") {
     Batch.Quality = Integer(Option, Value, 1, 100).value_or(Batch.Quality);
+  } else if (Option == u"--max-kb" || Option == u"--min-kb") {
+    (Option == u"--max-kb" ? FMaxKb : FMinKb) = Integer(Option, Value, 1, MaxLimitKb);
+  } else if (Option == u"--dpi") {
+    FDpi = Integer(Option, Value, 1, 65535);
   } else if (Option == u"--jobs") {
     Batch.Jobs = Integer(Option, Value, 1, MaxBatchJobs).value_or(Batch.Jobs);
   } else if (Option == u"--name") {
@@ -263,6 +321,9 @@ TCommandLine TParser::Finish() {
     FLine.Mode = FHelp ? TLaunchMode::Help : TLaunchMode::Version;
     return FLine;
   }
+  if (FCheck || FBatch) {
+    FinishSize();
+  }
   if (FCheck) {
     FinishCheck();
   } else if (FBatch) {
@@ -306,8 +367,13 @@ QString UsageText() {
              "  --out 文件夹        证件照写到这里；默认是照片文件夹里新建的“证件照”\n"
              "  --preset 规格       %1；\n"
              "                      可以只写开头，如 护照；默认 居民身份证\n"
-             "  --size 宽x高        自己的尺寸（像素），如 358x441，按“自定义”规格定位\n"
+             "  --size 宽x高        自己的尺寸（像素），如 358x441，按“自定义”规格定位；\n"
+             "                      也可以写毫米，如 35x45mm，按 --dpi 换成像素\n"
+             "  --dpi 分辨率        写进文件的打印分辨率（每英寸点数）；毫米尺寸默认 300\n"
              "  --quality 质量      JPEG 保存质量 1 到 100，默认 90\n"
+             "  --max-kb 大小       文件不大于这么多 KB（1 KB = 1024 字节）：从 --quality 往下\n"
+             "                      找放得下的最高质量；质量 1 也放不下时不写出\n"
+             "  --min-kb 大小       文件不小于这么多 KB；达不到时照样写出，标记“文件小于下限”\n"
              "  --jobs 数目         同时处理几张照片，默认每个处理器核心一张\n"
              "  --name 格式         文件名：{name} 是原文件名，{n} 是序号；默认 {name}\n"
              "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"

@@ -20,9 +20,12 @@
 #include <QSpinBox>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 
 namespace quadrel {
 namespace {
+
+constexpr double MmPerInch = 25.4;
 
 int CustomIndex() {
   return static_cast<int>(SizePresets().size()) - 1;
@@ -58,6 +61,9 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
     Box->setRange(1, MaxCropSide);
   }
   QualityBox->setValue(std::clamp(Quality, 1, 100));
+  for (QSpinBox *Box : {MinKbBox, MaxKbBox}) {
+    Box->setRange(0, MaxLimitKb);
+  }
   JobsBox->setRange(0, MaxBatchJobs);
   JobsBox->setSpecialValueText(
       QStringLiteral("每个处理器核心一张（%1）").arg(QThread::idealThreadCount()));
@@ -65,6 +71,8 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
 
   connect(PresetBox, &QComboBox::currentIndexChanged, this,
           [this] { RunHandler([this] { PresetChanged(); }); });
+  connect(UnitBox, &QComboBox::currentIndexChanged, this,
+          [this] { RunHandler([this] { UnitChanged(); }); });
   connect(OverwriteCheck, &QCheckBox::toggled, this,
           [this] { RunHandler([this] { OverwriteChanged(); }); });
   connect(FolderButton, &QPushButton::clicked, this,
@@ -87,8 +95,31 @@ void TBatchDialog::PresetChanged() {
   const TSizePreset &Preset = SizePresets()[static_cast<std::size_t>(PresetBox->currentIndex())];
   WidthBox->setEnabled(Custom);
   HeightBox->setEnabled(Custom);
+  UnitBox->setEnabled(Custom);
+  DpiBox->setEnabled(Custom);
+  {
+    const QSignalBlocker Blocker(UnitBox);
+    UnitBox->setCurrentIndex(0);
+  }
+  for (QSpinBox *Box : {WidthBox, HeightBox}) {
+    Box->setSuffix(QStringLiteral(" 像素"));
+  }
   WidthBox->setValue(Custom ? FCustomSize.width() : Preset.Width);
   HeightBox->setValue(Custom ? FCustomSize.height() : Preset.Height);
+  MinKbBox->setValue(Preset.MinKb);
+  MaxKbBox->setValue(Preset.MaxKb);
+}
+
+bool TBatchDialog::InMillimetres() const {
+  return UnitBox->currentIndex() == 1;
+}
+
+void TBatchDialog::UnitChanged() {
+  const double Factor = InMillimetres() ? MmPerInch / DpiBox->value() : DpiBox->value() / MmPerInch;
+  for (QSpinBox *Box : {WidthBox, HeightBox}) {
+    Box->setSuffix(InMillimetres() ? QStringLiteral(" 毫米") : QStringLiteral(" 像素"));
+    Box->setValue(std::max(1, static_cast<int>(std::lround(Box->value() * Factor))));
+  }
 }
 
 void TBatchDialog::OverwriteChanged() {
@@ -111,7 +142,14 @@ TBatchSettings TBatchDialog::Settings() const {
   ApplyPreset(Settings, SizePresets()[static_cast<std::size_t>(PresetBox->currentIndex())]);
   Settings.Width = WidthBox->value();
   Settings.Height = HeightBox->value();
+  if (InMillimetres()) {
+    const double PerMm = DpiBox->value() / MmPerInch;
+    Settings.Width = static_cast<int>(std::lround(WidthBox->value() * PerMm));
+    Settings.Height = static_cast<int>(std::lround(HeightBox->value() * PerMm));
+    Settings.Dpi = DpiBox->value();
+  }
   Settings.Quality = QualityBox->value();
+  Settings.Limit = {MinKbBox->value(), MaxKbBox->value()};
   Settings.NamePattern = NameEdit->text();
   Settings.Jobs = JobsBox->value();
   Settings.OverwriteOriginals = OverwriteCheck->isChecked();

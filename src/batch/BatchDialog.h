@@ -57,6 +57,9 @@ protected:
 private:
   void BuildControls(const QString &Folder, int PresetIndex, int Quality, bool AsShown);
   void PresetChanged();
+  // The size boxes follow the unit, keeping the size they show.
+  void UnitChanged();
+  bool InMillimetres() const;
   void OverwriteChanged();
   void ChooseFolder(QLineEdit *Edit);
   void SetRunning(bool Running);

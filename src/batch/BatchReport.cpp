@@ -1,5 +1,6 @@
 #include "BatchReport.h"
 
+#include "SizeLimit.h"
 #include "StatusText.h"
 
 #include <QFileInfo>
@@ -46,6 +47,21 @@ QByteArray Number(int Value) {
   return QByteArray::number(Value);
 }
 
+QString BelowMinimumText() {
+  return QStringLiteral("文件小于下限");
+}
+
+QString FlagText(const TPhotoResult &Photo) {
+  QStringList Parts;
+  if (Photo.Placement.Flags != 0 && Photo.Outcome != TPhotoOutcome::Failed) {
+    Parts.append(StatusText(Photo.Placement));
+  }
+  if (Photo.BelowMinimum) {
+    Parts.append(BelowMinimumText());
+  }
+  return Parts.join(QStringLiteral("；"));
+}
+
 } // namespace
 
 // RFC 4180 quoting; a text a spreadsheet would take for a formula gets a leading apostrophe, so
@@ -65,6 +81,11 @@ QByteArray CsvField(const QString &Text) {
 int TBatchReport::Count(TPhotoOutcome Outcome) const {
   return static_cast<int>(std::count_if(Photos.begin(), Photos.end(),
                                         [Outcome](const auto &P) { return P.Outcome == Outcome; }));
+}
+
+int TBatchReport::CountBelowMinimum() const {
+  return static_cast<int>(
+      std::count_if(Photos.begin(), Photos.end(), [](const auto &P) { return P.BelowMinimum; }));
 }
 
 int TBatchReport::CountFlag(TFrameFlags Flag) const {
@@ -95,6 +116,9 @@ bool TBatchReport::AllWritten() const {
 QByteArray ReportCsv(const TBatchReport &Report) {
   QByteArray Csv =
       QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,输出文件,错误").toUtf8();
+  if (Report.SizeLimited) {
+    Csv += QStringLiteral(",质量,大小(KB)").toUtf8();
+  }
   if (Report.Checked) {
     Csv += QStringLiteral(",检查").toUtf8();
   }
@@ -110,14 +134,17 @@ QByteArray ReportCsv(const TBatchReport &Report) {
         Placed ? Number(P.FrameLeft) : QByteArray(),
         Placed ? Number(P.FrameTop) : QByteArray(),
         Photo.FaceWidth > 0 ? QByteArray::number(Photo.FaceWidth, 'f', 1) : QByteArray(),
-        P.Flags != 0 && Photo.Outcome != TPhotoOutcome::Failed ? Field(StatusText(P))
-                                                               : QByteArray(),
+        Field(FlagText(Photo)),
         Written ? Field(QFileInfo(Photo.OutputFile).fileName()) : QByteArray(),
         Field(Photo.Error),
     };
     Csv += Row[0];
     for (std::size_t I = 1; I < std::size(Row); ++I) {
       Csv += ',' + Row[I];
+    }
+    if (Report.SizeLimited) {
+      Csv += ',' + (Written ? Number(Photo.Quality) : QByteArray());
+      Csv += ',' + (Written ? KbText(Photo.Bytes).toUtf8() : QByteArray());
     }
     if (Report.Checked) {
       Csv += ',' + CheckField(Photo);
@@ -152,6 +179,9 @@ QStringList SummaryLines(const TBatchReport &Report) {
       One.Flags = Flag;
       Reasons.append(QStringLiteral("%1 %2 张").arg(StatusText(One)).arg(Count));
     }
+  }
+  if (const int Count = Report.CountBelowMinimum()) {
+    Reasons.append(QStringLiteral("%1 %2 张").arg(BelowMinimumText()).arg(Count));
   }
   if (!Reasons.isEmpty()) {
     Lines.append(QStringLiteral("标记：") + Reasons.join(QStringLiteral("，")));

@@ -24,6 +24,10 @@ struct TPhotoResult {
   TPhotoOutcome Outcome = TPhotoOutcome::NotDone;
   TFrameResult Placement;
   double FaceWidth = 0; // in crop pixels, 0 without a face
+  // Under a file-size window, once written: the quality the search chose and the file's size.
+  int Quality = 0;
+  qint64 Bytes = 0;
+  bool BelowMinimum = false; // 文件小于下限: even the asked quality makes a smaller file
   QString Error;
   std::optional<TCheckReport> Check; // of the file written, when a check was asked for
 };
@@ -38,12 +42,14 @@ struct TBatchReport {
   std::vector<TPhotoResult> Photos; // in list order
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
   bool Cancelled = false;
-  bool Checked = false; // each photo written was checked against the preset
+  bool Checked = false;     // each photo written was checked against the preset
+  bool SizeLimited = false; // the run had a file-size window: the CSV gives quality and size
 
   // Photos written whose check did not pass.
   int CheckFailedCount() const;
 
   int Count(TPhotoOutcome Outcome) const;
+  int CountBelowMinimum() const;
   // Photos whose placement carries Flag, written or not.
   int CountFlag(TFrameFlags Flag) const;
   // Every photo with a flagged placement, for a look in the window, in list order.
@@ -54,7 +60,8 @@ struct TBatchReport {
 inline const QString ReportFileName = QStringLiteral("报告.csv");
 
 // UTF-8, a header row, then one row per photo: file, result, zoom, frame, face width, flags,
-// output file and error; after a check, 检查 too: 通过, or the items that failed.
+// output file and error; under a file-size window the quality and the size in KB; after a check,
+// 检查 too: 通过, or the items that failed.
 QByteArray ReportCsv(const TBatchReport &Report);
 
 // One CSV field: RFC 4180 quoting, and a text a spreadsheet would take for a formula gets a

@@ -51,7 +51,23 @@ QSize PhotoSizeOf(const QString &FileName, bool AsShown) {
   }
 }
 
-void WriteOver(const TShared &Shared, const QImage &Crop, const QString &Photo) {
+// As a save writes it, or under the file-size window at the quality the search finds.
+void SaveWithin(const TShared &Shared, TPhotoResult &Result, const QImage &Crop,
+                const QString &FileName, const TTrash *KeepOriginalIn, TLinks Links) {
+  const TBatchSettings &S = Shared.Settings;
+  if (!S.Limit.IsSet()) {
+    SaveCrop(Crop, S.Quality, S.Dpi, FileName, KeepOriginalIn, Links);
+    return;
+  }
+  TFittedCrop Fitted = FitCrop(Crop, S.Quality, S.Dpi, S.Limit);
+  Fitted.Jpeg.SaveToFile(FileName, KeepOriginalIn, Links);
+  Result.Quality = Fitted.Quality;
+  Result.Bytes = Fitted.Bytes;
+  Result.BelowMinimum = Fitted.BelowMinimum;
+}
+
+void WriteOver(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) {
+  const QString &Photo = Result.FileName;
   // Copied, not linked: a link would make the photo look hard-linked and be written in place,
   // through the very file the trash keeps.
   QString WhyNot;
@@ -60,7 +76,7 @@ void WriteOver(const TShared &Shared, const QImage &Crop, const QString &Photo) 
     throw EKelError(QStringLiteral("%1，不能保留原照片，所以没有覆盖").arg(WhyNot));
   }
   try {
-    SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Photo, nullptr);
+    SaveWithin(Shared, Result, Crop, Photo, nullptr, TLinks::Follow);
   } catch (...) {
     TTrash::Remove(*Kept);
     throw;
@@ -69,7 +85,7 @@ void WriteOver(const TShared &Shared, const QImage &Crop, const QString &Photo) 
 
 void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) {
   if (Shared.Settings.OverwriteOriginals) {
-    WriteOver(Shared, Crop, Result.FileName);
+    WriteOver(Shared, Result, Crop);
     return;
   }
   const std::optional<TFileIdentity> Target = FileIdentityOf(Result.OutputFile);
@@ -78,8 +94,7 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
                         .arg(Result.OutputFile));
   }
   // The output folder may hold links someone else put there: they are refused, not followed.
-  SaveCrop(Crop, Shared.Settings.Quality, Shared.Settings.Dpi, Result.OutputFile, &Shared.Trash,
-           TLinks::Refuse);
+  SaveWithin(Shared, Result, Crop, Result.OutputFile, &Shared.Trash, TLinks::Refuse);
 }
 
 void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
@@ -211,6 +226,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   TBatchReport Report;
   Report.InputFolder = FSettings.InputFolder;
   Report.OutputFolder = OutputFolderOf(FSettings);
+  Report.SizeLimited = FSettings.Limit.IsSet();
   const QStringList Photos = BatchPhotos(FSettings.InputFolder);
   Report.UnlistedNames = CountNonUtf8Names(FSettings.InputFolder, QStringLiteral("*.jpg"));
   if (Photos.isEmpty()) {

@@ -13,6 +13,7 @@ void ApplyPreset(TBatchSettings &Settings, const TSizePreset &Preset) {
   Settings.Height = Preset.Height;
   Settings.Dpi = Preset.Dpi;
   Settings.Rule = Preset.Rule;
+  Settings.Limit = {Preset.MinKb, Preset.MaxKb};
   Settings.Preset = &Preset;
 }
 
@@ -41,6 +42,14 @@ void CheckSettings(const TBatchSettings &Settings) {
   }
   if (Settings.Quality < 1 || Settings.Quality > 100) {
     throw EKelError(QStringLiteral("保存质量必须在 1 到 100 之间"));
+  }
+  if (Settings.Limit.MinKb < 0 || Settings.Limit.MinKb > MaxLimitKb || Settings.Limit.MaxKb < 0 ||
+      Settings.Limit.MaxKb > MaxLimitKb) {
+    throw EKelError(QStringLiteral("文件大小的界限必须在 1 到 %1 KB 之间").arg(MaxLimitKb));
+  }
+  if (Settings.Limit.MinKb > 0 && Settings.Limit.MaxKb > 0 &&
+      Settings.Limit.MinKb > Settings.Limit.MaxKb) {
+    throw EKelError(QStringLiteral("文件大小的下限不能大于上限"));
   }
   if (Settings.Jobs < 0 || Settings.Jobs > MaxBatchJobs) {
     throw EKelError(QStringLiteral("线程数必须在 1 到 %1 之间").arg(MaxBatchJobs));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlacementRules.h"
+#include "SizeLimit.h"
 #include "SizePresets.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ struct TBatchSettings {
   int Dpi = 0; // for the JFIF header; 0 for none
   TPlacementRule Rule = TPlacementRule::Head;
   int Quality = 90;
+  // A file-size window: each crop is written at the highest quality up to Quality that fits.
+  TSizeLimit Limit;
   // {name} is the photo's name without its extension, {n} its number in the list; the photo's
   // own extension follows.
   QString NamePattern = QStringLiteral("{name}");
@@ -36,7 +39,7 @@ struct TBatchSettings {
 
 inline constexpr int MaxBatchJobs = 256;
 
-// The preset's size, print density and placement rule.
+// The preset's size, print density, placement rule and file-size window.
 void ApplyPreset(TBatchSettings &Settings, const TSizePreset &Preset);
 
 // Where the crops and the report go.

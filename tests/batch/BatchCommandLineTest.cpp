@@ -82,6 +82,34 @@ TEST_F(BatchCommandLine, ACheckTakesItsFolderAndTheStandardToHoldThePhotosTo) {
   EXPECT_TRUE(Parse({"--batch", "DIR", "--with-check"}).Batch.Check);
 }
 
+TEST_F(BatchCommandLine, SizeWindowsMillimetresAndDensity) {
+  const struct {
+    QStringList Arguments;
+    int Width, Height, Dpi, MinKb, MaxKb;
+  } Cases[] = {
+      {{"--max-kb", "50"}, 358, 441, 350, 0, 50},
+      {{"--min-kb=20", "--max-kb", "200"}, 358, 441, 350, 20, 200},
+      {{"--preset", "美国"}, 600, 600, 300, 0, 240},
+      {{"--preset", "学信网"}, 480, 640, 300, 100, 500},
+      // Given limits win over the preset's, whatever the order.
+      {{"--max-kb", "100", "--preset", "美国"}, 600, 600, 300, 0, 100},
+      {{"--size", "35x45mm", "--dpi", "300"}, 413, 531, 300, 0, 0},
+      {{"--dpi", "254", "--size", "35x45毫米"}, 350, 450, 254, 0, 0},
+      {{"--size", "26x32mm"}, 307, 378, 300, 0, 0},
+      {{"--size", "358x441", "--dpi", "350"}, 358, 441, 350, 0, 0},
+      {{"--size", "35.5 x 45.5 mm", "--dpi", "100"}, 140, 179, 100, 0, 0},
+  };
+  for (const auto &C : Cases) {
+    const TCommandLine Line = Parse(QStringList({"--batch", "DIR"}) + C.Arguments);
+    SCOPED_TRACE(C.Arguments.join(u' ').toStdString());
+    ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << Line.Error.toStdString();
+    EXPECT_EQ(Line.Batch.Width, C.Width);
+    EXPECT_EQ(Line.Batch.Height, C.Height);
+    EXPECT_EQ(Line.Batch.Dpi, C.Dpi);
+    EXPECT_EQ(Line.Batch.Limit, (TSizeLimit{C.MinKb, C.MaxKb}));
+  }
+}
+
 TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
   const struct {
     QStringList Arguments;
@@ -105,6 +133,12 @@ TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
       {{"--batch", "DIR", "--bogus"}, "不认识的选项：--bogus"},
       {{"--batch", "DIR", "extra"}, "多余的参数：extra"},
       {{"--batch", "DIR", "--", "--out"}, "多余的参数：--out"},
+      {{"--batch", "DIR", "--max-kb", "0"}, "--max-kb 必须是 1 到 1048576 之间的整数"},
+      {{"--batch", "DIR", "--min-kb", "big"}, "--min-kb 必须是 1 到 1048576 之间的整数"},
+      {{"--batch", "DIR", "--min-kb", "60", "--max-kb", "50"}, "--min-kb 不能大于 --max-kb"},
+      {{"--batch", "DIR", "--dpi", "0"}, "--dpi 必须是 1 到 65535 之间的整数"},
+      {{"--batch", "DIR", "--size", "0x45mm"}, "--size 的宽和高必须在 1 到 16384 像素之间"},
+      {{"--max-kb", "50"}, "--max-kb 只能和 --batch 一起用"},
       {{"--out", "DIR"}, "--out 只能和 --batch 一起用"},
       {{"--write-flagged", "DIR"}, "--write-flagged 只能和 --batch 一起用"},
       {{"--with-check"}, "--with-check 只能和 --batch 一起用"},
@@ -147,15 +181,17 @@ TEST_F(BatchCommandLine, HelpAndVersionWinAndEverythingElseOpensTheWindow) {
 
 TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
   const QString Usage = UsageText();
-  for (const char *Option : {"--batch", "--out", "--preset", "--size", "--quality", "--jobs",
-                             "--name", "--write-flagged", "--as-shown", "--overwrite",
-                             "--with-check", "--check", "--help", "--version"}) {
+  for (const char *Option :
+       {"--batch", "--out", "--preset", "--size", "--quality", "--jobs", "--name",
+        "--write-flagged", "--as-shown", "--overwrite", "--with-check", "--check", "--help",
+        "--version", "--max-kb", "--min-kb", "--dpi"}) {
     EXPECT_TRUE(Usage.contains(QString::fromLatin1(Option))) << Option;
   }
   for (const TSizePreset &Preset : SizePresets()) {
     EXPECT_TRUE(Usage.contains(Preset.Name.toString()));
   }
   EXPECT_TRUE(Usage.contains(QStringLiteral("退出状态：0")));
+  EXPECT_TRUE(Usage.contains(QStringLiteral("1 KB = 1024 字节")));
 }
 
 TEST(BatchConsole, TheProgressLineCountsRateTimeLeftAndPhoto) {

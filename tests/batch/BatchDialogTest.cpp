@@ -98,6 +98,35 @@ TEST_F(BatchDialog, StartsWithTheWindowsFolderPresetQualityAndSizes) {
   EXPECT_EQ(Dialog->Settings().Preset, &SizePresets().back());
 }
 
+TEST_F(BatchDialog, APresetsFileSizeWindowFillsTheFieldsAndACustomSizeTakesMillimetres) {
+  Open(0, 90);
+  EXPECT_EQ(Control<QSpinBox>("MaxKbBox")->text(), QStringLiteral("不限"));
+  EXPECT_FALSE(Dialog->Settings().Limit.IsSet()) << "no window by default";
+  const auto Choose = [this](const QString &Name) {
+    QComboBox *Box = Control<QComboBox>("PresetBox");
+    Box->setCurrentIndex(Box->findText(Name));
+  };
+  Choose(QStringLiteral("学信网学历照片"));
+  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{100, 500}));
+  Control<QSpinBox>("MaxKbBox")->setValue(300);
+  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{100, 300})) << "the fields stay editable";
+  Choose(QStringLiteral("一寸"));
+  EXPECT_FALSE(Dialog->Settings().Limit.IsSet());
+
+  Choose(QStringLiteral("自定义"));
+  Control<QSpinBox>("DpiBox")->setValue(300);
+  Control<QComboBox>("UnitBox")->setCurrentIndex(1);
+  EXPECT_EQ(Control<QSpinBox>("WidthBox")->suffix(), QStringLiteral(" 毫米"));
+  Control<QSpinBox>("WidthBox")->setValue(35);
+  Control<QSpinBox>("HeightBox")->setValue(45);
+  const TBatchSettings S = Dialog->Settings();
+  EXPECT_EQ((QSize(S.Width, S.Height)), QSize(413, 531));
+  EXPECT_EQ(S.Dpi, 300);
+  Control<QComboBox>("UnitBox")->setCurrentIndex(0);
+  EXPECT_EQ(Control<QSpinBox>("WidthBox")->value(), 413) << "back in pixels, the same size";
+  EXPECT_EQ(Dialog->Settings().Dpi, 0);
+}
+
 TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
   Open();

@@ -432,3 +432,69 @@ TEST_F(BatchRun, AnEmptyFolderMakesNoOutputFolder) {
 
 } // namespace
 } // namespace quadrel
+
+namespace quadrel {
+namespace {
+
+// Two big portraits, one of which a tight window squeezes and a wide minimum leaves small.
+TEST_F(BatchRun, AFileSizeWindowPicksTheQualityAndTheReportSaysIt) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  Settings.Quality = 95;
+  struct TCase {
+    const char *What;
+    TSizeLimit Limit;
+    bool Written;
+    bool BelowMinimum;
+  };
+  const TCase Cases[] = {
+      {"a maximum under the asked quality's size", {0, 20}, true, false},
+      {"a minimum nothing reaches", {900, 0}, true, true},
+      {"a maximum no quality meets", {0, 1}, false, false},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Settings.Limit = Case.Limit;
+    Settings.OutputFolder = Other.filePath(QString::fromLatin1(Case.What));
+    const TBatchReport Report = Run();
+    const TPhotoResult &R = Result(Report, Photos.AstronautBig);
+    const std::vector<QStringList> Rows =
+        ParseCsv(QString::fromUtf8(test::ReadFile(Report.CsvFile)));
+    ASSERT_GE(Rows.size(), 2U);
+    EXPECT_EQ(Rows[0].mid(9), QStringList({"质量", "大小(KB)"}));
+    const QStringList &Row = Rows[1];
+    ASSERT_EQ(Row.size(), 11);
+    ASSERT_EQ(Row[0], QFileInfo(R.FileName).fileName());
+    if (!Case.Written) {
+      EXPECT_EQ(R.Outcome, TPhotoOutcome::Failed);
+      EXPECT_EQ(R.Error, QStringLiteral("照片在质量 1 时仍大于 1 KB"));
+      EXPECT_FALSE(QFileInfo::exists(R.OutputFile)) << "nothing is written";
+      EXPECT_TRUE(Row[9].isEmpty() && Row[10].isEmpty());
+      continue;
+    }
+    ASSERT_EQ(R.Outcome, TPhotoOutcome::Written) << R.Error.toStdString();
+    const qint64 Bytes = QFileInfo(R.OutputFile).size();
+    EXPECT_EQ(Bytes, R.Bytes);
+    EXPECT_EQ(Row[9].toInt(), R.Quality);
+    EXPECT_EQ(Row[10], QString::number(Bytes / 1024.0, 'f', 1));
+    if (Case.Limit.MaxKb > 0) {
+      EXPECT_LE(Bytes, Case.Limit.MaxKb * 1024);
+      EXPECT_LT(R.Quality, Settings.Quality);
+    } else {
+      EXPECT_EQ(R.Quality, Settings.Quality);
+    }
+    EXPECT_EQ(R.BelowMinimum, Case.BelowMinimum);
+    EXPECT_EQ(Row[6].contains(QStringLiteral("文件小于下限")), Case.BelowMinimum);
+    EXPECT_EQ(SummaryText(Report).contains(QStringLiteral("文件小于下限")), Case.BelowMinimum);
+  }
+}
+
+TEST_F(BatchRun, WithoutAWindowTheReportKeepsItsColumns) {
+  test::WriteCopies(Input.path(), 1);
+  const TBatchReport Report = Run();
+  EXPECT_TRUE(QString::fromUtf8(test::ReadFile(Report.CsvFile))
+                  .startsWith(QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,"
+                                             "输出文件,错误\r\n")));
+}
+
+} // namespace
+} // namespace quadrel
