@@ -130,7 +130,9 @@ void BM_PhotoSwitchDrawnAhead(benchmark::State &State) {
     State.PauseTiming();
     const QString Next = Files[(TForm_main::CurIndex() + 1) % Files.size()];
     const QImage &View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"))->Bitmap();
-    for (int Wait = 0; !Rig.Form->ViewCache().IsReady(Next, View.width(), View.height()); ++Wait) {
+    const TViewDescription Ahead{
+        Next, static_cast<int>(State.range(0)), View.width(), View.height(), 0, {}};
+    for (int Wait = 0; !Rig.Form->ViewCache().IsReady(Ahead); ++Wait) {
       if (Wait == 5000) {
         State.SkipWithError("the neighbour was never drawn ahead");
         return;
@@ -236,7 +238,7 @@ void BM_HeldKey(benchmark::State &State) {
     const int LateAtLast =
         DeliverAtPace(Clock, Steps, RepeatMs, [&](int) { Rig.Form->Button5Click(); });
     const QString Last = TForm_main::FileList()[TForm_main::CurIndex()];
-    while (!View->Holds(Last, View->Bitmap().width(), View->Bitmap().height(), 0)) {
+    while (!View->Holds({Last, 25, View->Bitmap().width(), View->Bitmap().height(), 0, {}})) {
       Rig.Flush();
     }
     Rig.Flush();
@@ -267,8 +269,12 @@ void PacedZoom(benchmark::State &State, int From, int To, int EveryMs,
   auto *View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"));
   const QString Photo = TForm_main::FileList()[0];
   const auto Shows = [&](int Zoom) {
-    return View->Holds(Photo, ZoomedSide(TForm_main::PhotoWidth(), Zoom),
-                       ZoomedSide(TForm_main::PhotoHeight(), Zoom), 0);
+    return View->Holds({Photo,
+                        Zoom,
+                        ZoomedSide(TForm_main::PhotoWidth(), Zoom),
+                        ZoomedSide(TForm_main::PhotoHeight(), Zoom),
+                        0,
+                        {}});
   };
   const int Positions = std::abs(To - From);
   std::vector<double> Ratios;
@@ -356,8 +362,12 @@ void BM_ZoomSoak(benchmark::State &State) {
   const auto Drawn = [&] {
     const QString Shown = TForm_main::FileList()[TForm_main::CurIndex()];
     const int Zoom = TrackBar->value();
-    while (!View->Holds(Shown, ZoomedSide(TForm_main::PhotoWidth(), Zoom),
-                        ZoomedSide(TForm_main::PhotoHeight(), Zoom), 0)) {
+    while (!View->Holds({Shown,
+                         Zoom,
+                         ZoomedSide(TForm_main::PhotoWidth(), Zoom),
+                         ZoomedSide(TForm_main::PhotoHeight(), Zoom),
+                         0,
+                         {}})) {
       Rig.Flush();
     }
   };

@@ -67,14 +67,16 @@ void BM_ViewCacheTake(benchmark::State &State) {
     return;
   }
   TViewCache Cache(TViewCacheLimits{.SettleMs = 0});
+  const TViewDescription Shown{
+      Photo, static_cast<int>(State.range(0)), Size.width(), Size.height(), 0, {}};
   std::optional<TCachedView> View;
   for (auto _ : State) {
     State.PauseTiming();
     if (View) {
       Cache.Recycle(std::move(View->Bitmap));
     }
-    Cache.Prefetch({Photo}, Size.width(), Size.height());
-    for (int Waited = 0; !Cache.IsReady(Photo, Size.width(), Size.height()); ++Waited) {
+    Cache.Prefetch({Shown}, Size.width(), Size.height());
+    for (int Waited = 0; !Cache.IsReady(Shown); ++Waited) {
       if (Waited == 10000) {
         State.SkipWithError("the view was never ready");
         return;
@@ -82,7 +84,7 @@ void BM_ViewCacheTake(benchmark::State &State) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     State.ResumeTiming();
-    View = Cache.Take(Photo, Size.width(), Size.height());
+    View = Cache.Take(Shown);
     benchmark::DoNotOptimize(View);
   }
   if (!View || View->Outcome != TDrawOutcome::Complete) {

@@ -17,13 +17,13 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
     throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
   }
   const TPhotoHeader Header = ReadPhotoHeader(Request.FileName);
+  const TViewDescription View =
+      DescribeView(Request.FileName, Header, Request.Zoom, Request.AsShown);
   TRenderedCrop Result;
-  Result.Orientation = Header.Turn(Request.AsShown);
+  Result.Orientation = View.Orientation;
   Result.PhotoSize = Header.Shown(Request.AsShown);
-  Result.ViewSize = QSize(ZoomedSide(Result.PhotoSize.width(), Request.Zoom),
-                          ZoomedSide(Result.PhotoSize.height(), Request.Zoom));
-  const TViewPart Part = DrawViewPart(Request.FileName, Result.ViewSize, Request.Frame,
-                                      Request.Width, Request.Height, Result.Orientation);
+  Result.ViewSize = QSize(View.Width, View.Height);
+  const TViewPart Part = DrawViewPart(View, Request.Frame, Request.Width, Request.Height);
   // Its header was read just now, so a photo that draws nothing under the frame is damaged there.
   if (!Part.Pixels.isNull() && Part.Outcome == TDrawOutcome::Nothing) {
     throw EKelError(

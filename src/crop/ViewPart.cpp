@@ -24,8 +24,9 @@ TSpan SampledSpan(int Start, int End, int Count) {
 
 } // namespace
 
-TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame &Frame, int Width,
-                       int Height, int Orientation) {
+TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width,
+                       int Height) {
+  const QSize ViewSize(View.Width, View.Height);
   TViewPart Part;
   if (Width < 1 || Height < 1) {
     return Part;
@@ -51,10 +52,10 @@ TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame
   }
   Part.Pixels.fill(Qt::white);
   // The destination is the whole view, placed so that this part of it falls on the target.
-  const TCorners View = OrientedCorners(Orientation, ViewSize.width(), ViewSize.height());
+  const TCorners Whole = OrientedCorners(View.Orientation, View.Width, View.Height);
   const auto Shifted = [X, Y](TPoint P) { return TPoint{P.x - X, P.y - Y}; };
-  Part.Outcome = DrawImageFileChecked(FileName, Part.Pixels, Shifted(View.P0), Shifted(View.P1),
-                                      Shifted(View.P2));
+  Part.Outcome = DrawImageFileChecked(View.FileName, Part.Pixels, Shifted(Whole.P0),
+                                      Shifted(Whole.P1), Shifted(Whole.P2));
   return Part;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CropCut.h"
 #include "kelGDI.h"
+#include "kelViewDescription.h"
 
 #include <QImage>
 #include <QPoint>
@@ -19,11 +20,9 @@ struct TViewPart {
   TDrawOutcome Outcome = TDrawOutcome::Complete;
 };
 
-// The view pixels that Frame maps onto for a Width x Height crop, of the photo FileName drawn
-// into a view of ViewSize as the window draws it: as stored, or with an EXIF Orientation of 2..8
-// turned as a viewer shows it (ViewSize is then the turned view's). Throws EKelError when there
-// is no memory.
-TViewPart DrawViewPart(const QString &FileName, QSize ViewSize, const TCropFrame &Frame, int Width,
-                       int Height, int Orientation = 0);
+// The pixels of View, drawn as the window draws it, that Frame maps onto for a Width x Height
+// crop. Throws EKelError when there is no memory.
+TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width,
+                       int Height);
 
 } // namespace quadrel

@@ -1,5 +1,7 @@
 #include "kelViewCache.h"
 
+#include "kelOrientation.h"
+
 #include <QThread>
 #include <algorithm>
 #include <climits>
@@ -14,9 +16,9 @@ constexpr std::size_t MaxSpares = 2;
 // Enough samples to ride over one pause or one odd photo.
 constexpr std::size_t Samples = 5;
 
-TDrawOutcome DrawWholeView(const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
-  return DrawImageFileChecked(FileName, View, TPoint{0, 0}, TPoint{View.width(), 0},
-                              TPoint{0, View.height()}, &Stop);
+TDrawOutcome DrawWholeView(const TViewDescription &View, QImage &Bitmap,
+                           const std::atomic<bool> &Stop) {
+  return DrawTurned(View.FileName, Bitmap, View.Orientation, &Stop);
 }
 
 void Note(std::deque<double> &Recent, double Value) {
@@ -89,8 +91,7 @@ qint64 TViewCache::BytesOf(int Width, int Height) {
   return qint64{Width} * Height * 4;
 }
 
-std::optional<TCachedView> TViewCache::Take(const QString &FileName, int VW, int VH) {
-  const TKey Key{FileName, VW, VH};
+std::optional<TCachedView> TViewCache::Take(const TViewDescription &Key) {
   QMutexLocker Lock(&FMutex);
   const auto Entry =
       std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &E) { return E.Key == Key; });
@@ -133,13 +134,18 @@ std::optional<TCachedView> TViewCache::Checked(const TKey &Key, const TFileIdent
   return std::nullopt;
 }
 
-void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
-  QStringList Wanted = FileNames;
-  Wanted.removeDuplicates();
+void TViewCache::Prefetch(const std::vector<TViewDescription> &Views, int VW, int VH) {
+  std::vector<TViewDescription> Wanted;
+  for (const TViewDescription &View : Views) {
+    if (View.Width == VW && View.Height == VH &&
+        std::find(Wanted.begin(), Wanted.end(), View) == Wanted.end()) {
+      Wanted.push_back(View);
+    }
+  }
   // Looked at before locking, so that a slow file system does not hold up the workers.
   std::vector<std::optional<TFileIdentity>> Now;
-  for (const QString &FileName : Wanted) {
-    Now.push_back(FileIdentityOf(FileName));
+  for (const TViewDescription &View : Wanted) {
+    Now.push_back(FileIdentityOf(View.FileName));
   }
   QMutexLocker Lock(&FMutex);
   if (FSinceStep.isValid()) {
@@ -162,14 +168,14 @@ void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
     return;
   }
   // The least wanted is touched first, so that it is also the first to go.
-  for (qsizetype I = Wanted.size() - 1; I >= 0; --I) {
-    const TKey Key{Wanted[I], VW, VH};
+  for (std::size_t I = Wanted.size(); I-- > 0;) {
+    const TKey &Key = Wanted[I];
     const auto Entry = std::find_if(FEntries.begin(), FEntries.end(),
                                     [&](const TEntry &E) { return E.Key == Key; });
     if (Entry == FEntries.end()) {
       continue;
     }
-    if (Now[static_cast<std::size_t>(I)] == Entry->Signature) {
+    if (Now[I] == Entry->Signature) {
       Entry->LastUse = ++FTick;
     } else {
       QImage Stale = std::move(Entry->View.Bitmap);
@@ -177,8 +183,7 @@ void TViewCache::Prefetch(const QStringList &FileNames, int VW, int VH) {
       KeepSpare(std::move(Stale));
     }
   }
-  for (const QString &FileName : Wanted) {
-    const TKey Key{FileName, VW, VH};
+  for (const TKey &Key : Wanted) {
     if (!ReadyOrDrawing(Key)) {
       FQueue.push_back(Key);
     }
@@ -310,7 +315,7 @@ void TViewCache::Draw(TJob &Job) {
   }
   Job.Signature = SettledSignature(Job.Key.FileName);
   Job.Bitmap.fill(Qt::white);
-  Job.Outcome = FDraw(Job.Key.FileName, Job.Bitmap, Job.Stop);
+  Job.Outcome = FDraw(Job.Key, Job.Bitmap, Job.Stop);
 }
 
 std::optional<TFileIdentity> TViewCache::SettledSignature(const QString &FileName) const {
@@ -352,8 +357,8 @@ int TViewCache::RankOf(const TKey &Key) const {
   if (Key.Width != FWantedWidth || Key.Height != FWantedHeight) {
     return NotWanted;
   }
-  const qsizetype At = FWanted.indexOf(Key.FileName);
-  return At < 0 ? NotWanted : static_cast<int>(At);
+  const auto At = std::find(FWanted.begin(), FWanted.end(), Key);
+  return At == FWanted.end() ? NotWanted : static_cast<int>(At - FWanted.begin());
 }
 
 qint64 TViewCache::HeldBytes() const {
@@ -392,18 +397,16 @@ void TViewCache::Recycle(QImage &&Bitmap) {
   KeepSpare(std::move(Bitmap));
 }
 
-bool TViewCache::IsReady(const QString &FileName, int VW, int VH) const {
-  const TKey Key{FileName, VW, VH};
+bool TViewCache::IsReady(const TViewDescription &Key) const {
   QMutexLocker Lock(&FMutex);
   return std::any_of(FEntries.begin(), FEntries.end(),
                      [&](const TEntry &E) { return E.Key == Key; });
 }
 
-bool TViewCache::DrawingForTake(const QString &FileName, int VW, int VH) {
-  const TKey Key{FileName, VW, VH};
+bool TViewCache::DrawingForTake(const TViewDescription &Key) {
   // Looked at before locking, so that a slow file system does not hold up the workers. A view of
   // a file changed moments ago is drawn but not kept.
-  const bool Keepable = SettledSignature(FileName).has_value();
+  const bool Keepable = SettledSignature(Key.FileName).has_value();
   QMutexLocker Lock(&FMutex);
   const auto Running = std::find_if(FRunning.begin(), FRunning.end(), [&](const auto &Job) {
     return Job->Key == Key && !Job->Discard;
@@ -446,14 +449,13 @@ void TViewCache::DropOtherSizes(int VW, int VH) {
   KeepOnlySize(VW, VH);
 }
 
-void TViewCache::DrawFirst(const QString &FileName, int VW, int VH) {
+void TViewCache::DrawFirst(const TViewDescription &Key) {
   QMutexLocker Lock(&FMutex);
-  KeepOnlySize(VW, VH);
-  FWanted.removeAll(FileName);
-  FWanted.prepend(FileName);
-  const TKey Key{FileName, VW, VH};
+  KeepOnlySize(Key.Width, Key.Height);
+  std::erase(FWanted, Key);
+  FWanted.insert(FWanted.begin(), Key);
   std::erase(FQueue, Key);
-  if (VW > 0 && VH > 0 && !ReadyOrDrawing(Key)) {
+  if (Key.Width > 0 && Key.Height > 0 && !ReadyOrDrawing(Key)) {
     FQueue.insert(FQueue.begin(), Key);
     StartRunners();
   }

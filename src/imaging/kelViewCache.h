@@ -2,16 +2,17 @@
 
 // Views of the photos beside the one shown, drawn ahead on worker threads at the current view
 // size, so that stepping to a neighbour shows it without a decode on the GUI thread. A view is
-// handed out only while its file is the very file it was drawn from.
+// handed out only for its very description, and only while its file is the very file it was
+// drawn from.
 
 #include "kelFileIdentity.h"
 #include "kelGDI.h"
+#include "kelViewDescription.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMutex>
 #include <QString>
-#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <atomic>
@@ -49,9 +50,9 @@ struct TViewCacheLimits {
 
 class TViewCache {
 public:
-  // Draws the file onto the whole of a white view bitmap; never throws. Stop is set when the
-  // view is no longer wanted, and the drawer may give up then.
-  using TViewDrawer = std::function<TDrawOutcome(const QString &FileName, QImage &View,
+  // Draws the view onto the whole of a white bitmap of its size; never throws. Stop is set when
+  // the view is no longer wanted, and the drawer may give up then.
+  using TViewDrawer = std::function<TDrawOutcome(const TViewDescription &View, QImage &Bitmap,
                                                  const std::atomic<bool> &Stop)>;
 
   explicit TViewCache(TViewCacheLimits Limits = {});
@@ -61,20 +62,21 @@ public:
   TViewCache(const TViewCache &) = delete;
   TViewCache &operator=(const TViewCache &) = delete;
 
-  // The view of this file at this size if it is ready or being drawn (then it waits for that
-  // draw), and only if the file is still the one drawn; the cache gives the view up. Otherwise
-  // nothing, and a queued draw of it is cancelled, since the window now draws it itself.
-  std::optional<TCachedView> Take(const QString &FileName, int VW, int VH);
-  // Draws these files ahead, most wanted first; queued work for files not named is cancelled.
-  void Prefetch(const QStringList &FileNames, int VW, int VH);
+  // This view if it is ready or being drawn (then it waits for that draw), and only if the file
+  // is still the one drawn; the cache gives the view up. Otherwise nothing, and a queued draw of
+  // it is cancelled, since the window now draws it itself.
+  std::optional<TCachedView> Take(const TViewDescription &View);
+  // Draws these views ahead, most wanted first, those of VW x VH only; queued work for views not
+  // named is cancelled.
+  void Prefetch(const std::vector<TViewDescription> &Views, int VW, int VH);
   // How many photos ahead are worth drawing at the pace the user steps: 1 or 2.
   int LookAhead() const;
 
   // A zoom change to VW x VH: views of other sizes no longer fit.
   void DropOtherSizes(int VW, int VH);
-  // The zoom the window is about to show FileName at: its view is drawn before anything else,
-  // and draws of other sizes stop at their next row. Not counted as a step.
-  void DrawFirst(const QString &FileName, int VW, int VH);
+  // The view the window is about to show at a new zoom: drawn before anything else, and draws
+  // of other sizes stop at their next row. Not counted as a step.
+  void DrawFirst(const TViewDescription &View);
   // A folder change.
   void DropAll();
   // A save that rewrote the file.
@@ -82,21 +84,16 @@ public:
 
   // A bitmap the window no longer shows, kept to draw the next view into.
   void Recycle(QImage &&Bitmap);
-  // A view of this file at this size is ready to take (the file is not looked at).
-  bool IsReady(const QString &FileName, int VW, int VH) const;
+  // This view is ready to take (the file is not looked at).
+  bool IsReady(const TViewDescription &View) const;
   // A worker is drawing this view now and will keep it for Take: the finished notice follows.
   // Otherwise the caller draws it itself, so a draw of it that would not be kept is stopped.
-  bool DrawingForTake(const QString &FileName, int VW, int VH);
+  bool DrawingForTake(const TViewDescription &View);
   // Called on the worker's thread after each draw it finishes, kept or not.
   void SetFinishedNotice(std::function<void()> Notice);
 
 private:
-  struct TKey {
-    QString FileName;
-    int Width = 0;
-    int Height = 0;
-    bool operator==(const TKey &) const = default;
-  };
+  using TKey = TViewDescription;
   struct TEntry {
     TKey Key;
     TFileIdentity Signature;
@@ -146,7 +143,7 @@ private:
   std::vector<std::shared_ptr<TJob>> FRunning;
   std::vector<QImage> FSpares;
   // The last Prefetch list: what is wanted, and at which size.
-  QStringList FWanted;
+  std::vector<TViewDescription> FWanted;
   int FWantedWidth = 0;
   int FWantedHeight = 0;
   unsigned long long FTick = 0;

@@ -3,13 +3,10 @@
 // Which photos beside the shown one are worth drawing ahead: the view cache draws at one view
 // size, so only neighbours whose view at this zoom has the shown photo's size are asked for.
 
-#include "kelGDI.h"
+#include "kelViewDescription.h"
 
-#include <QImage>
-#include <QString>
 #include <QStringList>
-#include <atomic>
-#include <memory>
+#include <vector>
 
 namespace quadrel {
 
@@ -23,11 +20,8 @@ struct TNeighbourQuery {
   int ViewHeight = 0;
 };
 
-QStringList NeighboursToDraw(const QStringList &Files, const TNeighbourQuery &Query);
-
-// The view's own drawing, as the cache's workers do it; Turned is read at each draw. It gives
-// up once Stop is set.
-TDrawOutcome DrawView(const QString &FileName, QImage &View, bool Turned,
-                      const std::atomic<bool> &Stop);
+// The neighbours' views, most wanted first.
+std::vector<TViewDescription> NeighboursToDraw(const QStringList &Files,
+                                               const TNeighbourQuery &Query);
 
 } // namespace quadrel

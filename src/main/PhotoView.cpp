@@ -72,25 +72,23 @@ void TPhotoView::SetViewSize(int VW, int VH) {
   setFixedSize(static_cast<int>(std::ceil(VW / Ratio)), static_cast<int>(std::ceil(VH / Ratio)));
 }
 
-std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const QString &FileName, int Width,
-                                                        int Height, int Orientation) {
-  const std::optional<TFileIdentity> File = FileIdentityOf(FileName);
-  if (!File) {
+std::optional<TPhotoView::TFileStamp> TPhotoView::Stamp(const TViewDescription &View) const {
+  const std::optional<TFileIdentity> File = FileIdentityOf(View.FileName);
+  if (!File || FBitmap.width() != View.Width || FBitmap.height() != View.Height) {
     return std::nullopt;
   }
-  return TFileStamp{FileName, *File, Width, Height, Orientation};
+  return TFileStamp{View, *File};
 }
 
-TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
-  const std::optional<TFileStamp> Now =
-      Stamp(FileName, FBitmap.width(), FBitmap.height(), Orientation);
+TDrawOutcome TPhotoView::DrawPhoto(const TViewDescription &View) {
+  const std::optional<TFileStamp> Now = Stamp(View);
   if (Now && FDrawn == Now) {
     return TDrawOutcome::Complete;
   }
   if (!FWhite) {
     FBitmap.fill(Qt::white);
   }
-  const TDrawOutcome Outcome = DrawTurned(FileName, FBitmap, Orientation);
+  const TDrawOutcome Outcome = DrawTurned(View.FileName, FBitmap, View.Orientation);
   FPreview.reset();
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
@@ -98,18 +96,15 @@ TDrawOutcome TPhotoView::DrawPhoto(const QString &FileName, int Orientation) {
   return Outcome;
 }
 
-bool TPhotoView::Holds(const QString &FileName, int VW, int VH, int Orientation) const {
-  return FDrawn && FDrawn == Stamp(FileName, VW, VH, Orientation);
+bool TPhotoView::Holds(const TViewDescription &View) const {
+  return FDrawn && FDrawn == Stamp(View);
 }
 
-QImage TPhotoView::ShowView(const QString &FileName, int Orientation, QImage &&View,
-                            TDrawOutcome Outcome) {
+QImage TPhotoView::ShowView(const TViewDescription &View, QImage &&Bitmap, TDrawOutcome Outcome) {
   QImage Previous = std::move(FBitmap);
-  FBitmap = std::move(View);
+  FBitmap = std::move(Bitmap);
   FWhite = false;
-  FDrawn = Outcome == TDrawOutcome::Complete
-               ? Stamp(FileName, FBitmap.width(), FBitmap.height(), Orientation)
-               : std::nullopt;
+  FDrawn = Outcome == TDrawOutcome::Complete ? Stamp(View) : std::nullopt;
   SetViewSize(FBitmap.width(), FBitmap.height());
   update();
   return Previous;

@@ -2,6 +2,7 @@
 
 #include "kelFileIdentity.h"
 #include "kelGDI.h"
+#include "kelViewDescription.h"
 #include "kelselectimage1.h"
 
 #include <QImage>
@@ -34,17 +35,16 @@ public:
 
   // Sizes the bitmap and the control; a new size starts white.
   void SetViewSize(int VW, int VH);
-  // Draws the photo file onto a white bitmap, unless the bitmap already holds all of this very
-  // file at this size (same path and file identity). Where a damaged file
+  // Draws the view onto a white bitmap sized for it, unless the bitmap already holds all of this
+  // very view of this very file (same description and file identity). Where a damaged file
   // stops short the bitmap stays white, so no pixel of an earlier photo can remain.
-  // Orientation 2..8 draws it turned as a viewer shows it (the bitmap is sized for that).
-  TDrawOutcome DrawPhoto(const QString &FileName, int Orientation = 0);
-  // Whether the bitmap holds all of this very file at this size and turn, so that nothing
-  // need be drawn.
-  bool Holds(const QString &FileName, int VW, int VH, int Orientation) const;
+  TDrawOutcome DrawPhoto(const TViewDescription &View);
+  // Whether the bitmap holds all of this view of the file as it is now, so that nothing need be
+  // drawn.
+  bool Holds(const TViewDescription &View) const;
   // Shows a view drawn elsewhere as DrawPhoto would have drawn it, taking its buffer over; the
   // bitmap it replaces is handed back for reuse.
-  QImage ShowView(const QString &FileName, int Orientation, QImage &&View, TDrawOutcome Outcome);
+  QImage ShowView(const TViewDescription &View, QImage &&Bitmap, TDrawOutcome Outcome);
   // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
   void Blank();
   // Takes the size of a view about to be drawn at once, showing the bitmap in hand stretched to
@@ -67,15 +67,12 @@ protected:
 
 private:
   struct TFileStamp {
-    QString FileName;
+    TViewDescription View;
     TFileIdentity File;
-    int Width = 0;
-    int Height = 0;
-    int Orientation = 0;
     bool operator==(const TFileStamp &) const = default;
   };
-  static std::optional<TFileStamp> Stamp(const QString &FileName, int Width, int Height,
-                                         int Orientation);
+  // The view of the file as it is now, if the bitmap has the view's size.
+  std::optional<TFileStamp> Stamp(const TViewDescription &View) const;
 
   // The widget area, in its own coordinates, that a frame's lines and handles can touch.
   QRect FrameArea(const TSelectFrame &Frame) const;

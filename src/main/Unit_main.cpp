@@ -411,7 +411,7 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
   DrawPlannedView(PlanView(Index), Frame, WithFrame);
 }
 
-TForm_main::TViewPlan TForm_main::PlanView(int Index) {
+TViewDescription TForm_main::PlanView(int Index) {
   if (Index >= FState.FileList().size()) {
     throw ListIndexOutOfBounds(Index);
   }
@@ -446,29 +446,38 @@ TForm_main::TViewPlan TForm_main::PlanView(int Index) {
     throw EKelError(TooLong ? QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide)
                             : QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
-  return {FileName, VW, VH, CheckBox2->isChecked() ? FOrientation : 0};
+  return {FileName, TrackBar1->value(), VW, VH, CheckBox2->isChecked() ? FOrientation : 0, {}};
 }
 
-void TForm_main::DrawPlannedView(const TViewPlan &Plan, TSelectFrame Frame, bool WithFrame) {
+TViewDescription TForm_main::ShownView() const {
+  const QSize View = ZoomedView();
+  return {FState.FileList()[FState.CurIndex()],
+          TrackBar1->value(),
+          View.width(),
+          View.height(),
+          CheckBox2->isChecked() ? FOrientation : 0,
+          {}};
+}
+
+void TForm_main::DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame) {
   const QString &FileName = Plan.FileName;
-  const int VW = Plan.VW;
-  const int VH = Plan.VH;
-  const int Orientation = Plan.Orientation;
+  const int VW = Plan.Width;
+  const int VH = Plan.Height;
   // A neighbour drawn ahead is shown as it is; otherwise the view draws it now.
   std::optional<TCachedView> Ready;
-  if (VW > 0 && VH > 0 && !Image1->Holds(FileName, VW, VH, Orientation)) {
-    Ready = FCache.Take(FileName, VW, VH);
+  if (VW > 0 && VH > 0 && !Image1->Holds(Plan)) {
+    Ready = FCache.Take(Plan);
   }
   TDrawOutcome Outcome = TDrawOutcome::Nothing;
   if (Ready) {
     Outcome = Ready->Outcome;
-    FCache.Recycle(Image1->ShowView(FileName, Orientation, std::move(Ready->Bitmap), Outcome));
+    FCache.Recycle(Image1->ShowView(Plan, std::move(Ready->Bitmap), Outcome));
   } else {
     Image1->SetViewSize(VW, VH);
     if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
       throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
     }
-    Outcome = Image1->DrawPhoto(FileName, Orientation);
+    Outcome = Image1->DrawPhoto(Plan);
   }
   // A 0 x 0 view (zoom 0, an empty file) has nothing to draw.
   if (Outcome == TDrawOutcome::Nothing && !Image1->Bitmap().isNull()) {
@@ -516,8 +525,8 @@ void TForm_main::StepTo(int Step) {
   // decode per step: the steps that came meanwhile are taken first and the last one is drawn.
   // A photo that fails here was reported and leaves the view as it is, so nothing is pending.
   FState.ViewBehind = false;
-  const TViewPlan Plan = PlanView(FState.CurIndex());
-  const bool Later = Plan.VW > 0 && Plan.VH > 0 && !FCache.IsReady(Plan.FileName, Plan.VW, Plan.VH);
+  const TViewDescription Plan = PlanView(FState.CurIndex());
+  const bool Later = Plan.Width > 0 && Plan.Height > 0 && !FCache.IsReady(Plan);
   if (Later) {
     QueueView();
   } else {
@@ -561,7 +570,6 @@ void TForm_main::ComboBox1Change() {
 }
 
 void TForm_main::CheckBox2Click() {
-  FTurnedViews = CheckBox2->isChecked();
   FCache.DropAll();
   // The size read with the header changes with the turn.
   FState.Reload();
@@ -605,9 +613,9 @@ void TForm_main::PrefetchNeighbours(bool WithShown) {
   const TNeighbourQuery Query{
       FState.CurIndex(),      FStep,        FCache.LookAhead(), TrackBar1->value(),
       CheckBox2->isChecked(), View.width(), View.height()};
-  QStringList Files = NeighboursToDraw(FState.FileList(), Query);
+  std::vector<TViewDescription> Files = NeighboursToDraw(FState.FileList(), Query);
   if (WithShown) {
-    Files.prepend(FState.FileList()[FState.CurIndex()]);
+    Files.insert(Files.begin(), ShownView());
   }
   FCache.Prefetch(Files, View.width(), View.height());
 }
@@ -662,10 +670,9 @@ void TForm_main::TrackBar1Change() {
     Image1->ShowPreview(View.width(), View.height());
     // A worker draws it, so the window takes the next position meanwhile and a draw for a
     // position the thumb has left stops at its next row.
-    const QString &Shown = FState.FileList()[FState.CurIndex()];
-    if (!Image1->Holds(Shown, View.width(), View.height(),
-                       CheckBox2->isChecked() ? FOrientation : 0)) {
-      FCache.DrawFirst(Shown, View.width(), View.height());
+    const TViewDescription Shown = ShownView();
+    if (!Image1->Holds(Shown)) {
+      FCache.DrawFirst(Shown);
     }
   }
 }
@@ -686,9 +693,7 @@ void TForm_main::QueueView() {
 
 void TForm_main::CatchUpView() {
   if (FState.ViewBehind) {
-    const QSize View = ZoomedView();
-    if (FState.CurrentLoaded() &&
-        FCache.DrawingForTake(FState.FileList()[FState.CurIndex()], View.width(), View.height())) {
+    if (FState.CurrentLoaded() && FCache.DrawingForTake(ShownView())) {
       return; // the worker's finished notice comes back here
     }
     ShowPhoto(FState.CurIndex());

@@ -122,15 +122,11 @@ private:
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
   // The shown photo's view: its file, its size at the zoom and how it is turned.
-  struct TViewPlan {
-    QString FileName;
-    int VW;
-    int VH;
-    int Orientation;
-  };
   // Reads the photo's header when it is new to the view and updates the working state.
-  TViewPlan PlanView(int Index);
-  void DrawPlannedView(const TViewPlan &Plan, TSelectFrame Frame, bool WithFrame);
+  TViewDescription PlanView(int Index);
+  void DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame);
+  // The shown photo's view at the zoom of the moment, from the working state.
+  TViewDescription ShownView() const;
   // Keys pressed on the focused photo: the arrows step photos, with Alt they move the frame.
   bool Image1Key(const QKeyEvent &Event);
   void MoveFrameBy(int Dx, int Dy);
@@ -154,12 +150,7 @@ private:
   bool FApplyingPreset = false;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;
-  // Read by the cache's workers, so an atomic copy of CheckBox2.
-  std::atomic<bool> FTurnedViews{false};
-  TViewCache FCache{TViewCacheLimits{},
-                    [this](const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
-                      return DrawView(FileName, View, FTurnedViews, Stop);
-                    }};
+  TViewCache FCache;
   int FStep = 1; // the way the user last stepped
 };
 

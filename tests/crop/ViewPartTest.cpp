@@ -104,7 +104,8 @@ protected:
                                  ? QSize(Frame.Right - Frame.Left, Frame.Bottom - Frame.Top)
                                  : C.Output;
         const TViewPart Part =
-            DrawViewPart(FileName, ViewSize, Frame, Output.width(), Output.height(), Orientation);
+            DrawViewPart({FileName, Zoom, ViewSize.width(), ViewSize.height(), Orientation, {}},
+                         Frame, Output.width(), Output.height());
         const TCrop Expected = CutCrop(Whole, QPoint(0, 0), Frame, Output.width(), Output.height());
         if (Part.Pixels.isNull()) {
           EXPECT_FALSE(Expected.AnyPhotoPixel) << "a part is drawn wherever the frame is on";
@@ -157,9 +158,9 @@ TEST_F(ViewPart, ADamagedPhotoLeavesTheSameRowsWhiteAsInTheWholeView) {
   const QString Path = Write(QStringLiteral("cut.jpg"), Jpeg.left(Jpeg.size() * 6 / 10));
   ExpectSameAsWholeView(Path, Picture.size());
   // A frame below where the data runs out has nothing of the photo.
-  const TViewPart Bottom = DrawViewPart(Path, Picture.size(), {0, 400, 64, 480}, 64, 80);
+  const TViewPart Bottom = DrawViewPart({Path, 100, 640, 480, 0, {}}, {0, 400, 64, 480}, 64, 80);
   EXPECT_EQ(Bottom.Outcome, TDrawOutcome::Nothing);
-  const TViewPart Top = DrawViewPart(Path, Picture.size(), {0, 0, 64, 80}, 64, 80);
+  const TViewPart Top = DrawViewPart({Path, 100, 640, 480, 0, {}}, {0, 0, 64, 80}, 64, 80);
   EXPECT_EQ(Top.Outcome, TDrawOutcome::Complete);
 }
 

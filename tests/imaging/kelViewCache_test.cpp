@@ -1,4 +1,5 @@
 #include "jpegfixtures.h"
+#include "kelOrientation.h"
 #include "kelViewCache.h"
 
 #include <QBuffer>
@@ -37,6 +38,19 @@ TCachedView Direct(const QString &FileName, int Width, int Height) {
   return View;
 }
 
+// The views of a photo as stored, at the full zoom.
+TViewDescription ViewOf(const QString &FileName, int Width, int Height) {
+  return {FileName, 100, Width, Height, 0, {}};
+}
+
+std::vector<TViewDescription> ViewsOf(const QStringList &FileNames, int Width, int Height) {
+  std::vector<TViewDescription> Views;
+  for (const QString &FileName : FileNames) {
+    Views.push_back(ViewOf(FileName, Width, Height));
+  }
+  return Views;
+}
+
 ::testing::AssertionResult SameView(const TCachedView &Expected,
                                     const std::optional<TCachedView> &Actual) {
   if (!Actual) {
@@ -65,7 +79,7 @@ TCachedView Direct(const QString &FileName, int Width, int Height) {
 }
 
 bool ReadySoon(const TViewCache &Cache, const QString &FileName, int Width, int Height) {
-  return QTest::qWaitFor([&] { return Cache.IsReady(FileName, Width, Height); }, WaitMs);
+  return QTest::qWaitFor([&] { return Cache.IsReady(ViewOf(FileName, Width, Height)); }, WaitMs);
 }
 
 long long CoarseNowNs() {
@@ -79,7 +93,8 @@ long long CoarseNowNs() {
 class TDrawGate {
 public:
   TViewCache::TViewDrawer Drawer() {
-    return [this](const QString &FileName, QImage &View, const std::atomic<bool> &Stop) {
+    return [this](const TViewDescription &Described, QImage &View, const std::atomic<bool> &Stop) {
+      const QString &FileName = Described.FileName;
       {
         std::unique_lock Lock(FMutex);
         FDrawn.push_back(FileName);
@@ -230,23 +245,47 @@ TEST_F(ViewCacheTest, ViewsMatchTheDirectRenderPixelForPixel) {
       const int H = Size.height();
       const TCachedView Expected = Direct(Path, W, H);
       TViewCache Cache(Unsettled);
-      Cache.Prefetch({Path}, W, H);
+      Cache.Prefetch(ViewsOf({Path}, W, H), W, H);
       ASSERT_TRUE(ReadySoon(Cache, Path, W, H));
-      std::optional<TCachedView> First = Cache.Take(Path, W, H);
+      std::optional<TCachedView> First = Cache.Take(ViewOf(Path, W, H));
       EXPECT_TRUE(SameView(Expected, First));
       ASSERT_TRUE(First);
       // Handed back as the window would after showing another photo over it.
       First->Bitmap.fill(Qt::magenta);
       const uchar *Bits = First->Bitmap.constBits();
       Cache.Recycle(std::move(First->Bitmap));
-      Cache.Prefetch({Path}, W, H);
+      Cache.Prefetch(ViewsOf({Path}, W, H), W, H);
       ASSERT_TRUE(ReadySoon(Cache, Path, W, H));
-      const std::optional<TCachedView> Second = Cache.Take(Path, W, H);
+      const std::optional<TCachedView> Second = Cache.Take(ViewOf(Path, W, H));
       EXPECT_TRUE(SameView(Expected, Second)) << "in a reused buffer";
       ASSERT_TRUE(Second);
       EXPECT_EQ(Second->Bitmap.constBits(), Bits) << "the buffer is reused, not copied";
     }
   }
+}
+
+// The turn is part of what a view is: a view drawn upside down is never handed out for the photo
+// as stored, whatever the window did to the cache when the turn was switched.
+TEST_F(ViewCacheTest, AViewIsHandedOutOnlyForTheTurnAndBackdropItWasDrawnWith) {
+  const QString A = Write(
+      QStringLiteral("a.jpg"),
+      test::WithOrientation(test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline), 3));
+  TViewDescription Turned = ViewOf(A, 32, 24);
+  Turned.Orientation = 3;
+  TViewDescription OnBlue = Turned;
+  OnBlue.Backdrop.Colour = qRgb(0, 0, 255);
+  ASSERT_FALSE(Turned == ViewOf(A, 32, 24));
+  ASSERT_FALSE(Turned == OnBlue);
+  TViewCache Cache(Unsettled);
+  Cache.Prefetch({Turned}, 32, 24);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Cache.IsReady(Turned); }, WaitMs));
+  EXPECT_FALSE(Cache.IsReady(ViewOf(A, 32, 24)));
+  EXPECT_FALSE(Cache.IsReady(OnBlue));
+  EXPECT_FALSE(Cache.Take(ViewOf(A, 32, 24))) << "as stored";
+  TCachedView Expected{QImage(32, 24, QImage::Format_RGB32), TDrawOutcome::Nothing};
+  Expected.Bitmap.fill(Qt::white);
+  Expected.Outcome = DrawTurned(A, Expected.Bitmap, 3);
+  EXPECT_TRUE(SameView(Expected, Cache.Take(Turned)));
 }
 
 TEST_F(ViewCacheTest, AViewIsNeverHandedOutForAChangedFile) {
@@ -295,12 +334,12 @@ TEST_F(ViewCacheTest, AViewIsNeverHandedOutForAChangedFile) {
     const QString A = WritePhoto(QStringLiteral("a.jpg"), Qt::black);
     const QString B = WritePhoto(QStringLiteral("b.jpg"), Qt::yellow);
     TViewCache Cache(Unsettled);
-    Cache.Prefetch({A, B}, 32, 24);
+    Cache.Prefetch(ViewsOf({A, B}, 32, 24), 32, 24);
     ASSERT_TRUE(ReadySoon(Cache, A, 32, 24));
     ASSERT_TRUE(ReadySoon(Cache, B, 32, 24));
     Case.Change(A, B);
-    EXPECT_FALSE(Cache.Take(A, 32, 24));
-    const std::optional<TCachedView> ViewOfB = Cache.Take(B, 32, 24);
+    EXPECT_FALSE(Cache.Take(ViewOf(A, 32, 24)));
+    const std::optional<TCachedView> ViewOfB = Cache.Take(ViewOf(B, 32, 24));
     EXPECT_EQ(ViewOfB.has_value(), Case.BStillShown);
     if (ViewOfB) {
       EXPECT_TRUE(SameView(Direct(B, 32, 24), ViewOfB));
@@ -308,8 +347,8 @@ TEST_F(ViewCacheTest, AViewIsNeverHandedOutForAChangedFile) {
   }
   TViewCache Cache(Unsettled);
   const QString Missing = Folder.filePath(QStringLiteral("missing.jpg"));
-  Cache.Prefetch({Missing}, 32, 24);
-  EXPECT_FALSE(Cache.Take(Missing, 32, 24));
+  Cache.Prefetch(ViewsOf({Missing}, 32, 24), 32, 24);
+  EXPECT_FALSE(Cache.Take(ViewOf(Missing, 32, 24)));
 }
 
 TEST_F(ViewCacheTest, AFileChangedDuringOrJustBeforeItsDrawIsNotKept) {
@@ -319,19 +358,19 @@ TEST_F(ViewCacheTest, AFileChangedDuringOrJustBeforeItsDrawIsNotKept) {
     const QByteArray Other = test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Progressive);
     Gate.SetAfter([&](const QString &FileName) { test::WriteFile(FileName, Other); });
     TViewCache Cache(Unsettled, Gate.Drawer());
-    Cache.Prefetch({A}, 32, 24);
+    Cache.Prefetch(ViewsOf({A}, 32, 24), 32, 24);
     ASSERT_TRUE(Gate.WaitForDraws(1));
-    EXPECT_FALSE(Cache.Take(A, 32, 24)) << "rewritten while drawn";
-    EXPECT_FALSE(Cache.IsReady(A, 32, 24));
+    EXPECT_FALSE(Cache.Take(ViewOf(A, 32, 24))) << "rewritten while drawn";
+    EXPECT_FALSE(Cache.IsReady(ViewOf(A, 32, 24)));
   }
   {
     // Written moments ago: a second write within the same timestamp could go unseen.
     TDrawGate Gate;
     TViewCache Cache({}, Gate.Drawer());
     ASSERT_TRUE(test::WriteFile(A, test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline)));
-    Cache.Prefetch({A}, 32, 24);
+    Cache.Prefetch(ViewsOf({A}, 32, 24), 32, 24);
     ASSERT_TRUE(Gate.WaitForDraws(1));
-    EXPECT_FALSE(Cache.Take(A, 32, 24)) << "written moments ago";
+    EXPECT_FALSE(Cache.Take(ViewOf(A, 32, 24))) << "written moments ago";
     EXPECT_EQ(Gate.Drawn().size(), 1);
   }
 }
@@ -341,15 +380,15 @@ TEST_F(ViewCacheTest, TakeWaitsForTheDrawInFlightInsteadOfStartingAnother) {
   TDrawGate Gate;
   Gate.Hold();
   TViewCache Cache(Unsettled, Gate.Drawer());
-  Cache.Prefetch({A}, 40, 30);
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
   // Named again while drawn, as after a step back and forth.
-  Cache.Prefetch({A}, 40, 30);
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
   std::thread Opener([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Gate.Release();
   });
-  const std::optional<TCachedView> View = Cache.Take(A, 40, 30);
+  const std::optional<TCachedView> View = Cache.Take(ViewOf(A, 40, 30));
   Opener.join();
   EXPECT_TRUE(SameView(Direct(A, 40, 30), View));
   EXPECT_EQ(Gate.Drawn(), QStringList{A});
@@ -364,17 +403,17 @@ TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
   const auto Open = qScopeGuard([&] { Gate.Release(); });
   std::atomic<int> Notices{0};
   Cache.SetFinishedNotice([&] { ++Notices; });
-  Cache.Prefetch({A, B}, 40, 30);
+  Cache.Prefetch(ViewsOf({A, B}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
-  EXPECT_TRUE(Cache.DrawingForTake(A, 40, 30));
-  EXPECT_FALSE(Cache.DrawingForTake(A, 20, 15)) << "another size";
-  EXPECT_FALSE(Cache.DrawingForTake(B, 40, 30)) << "only queued";
-  EXPECT_FALSE(Cache.IsReady(A, 40, 30));
+  EXPECT_TRUE(Cache.DrawingForTake(ViewOf(A, 40, 30)));
+  EXPECT_FALSE(Cache.DrawingForTake(ViewOf(A, 20, 15))) << "another size";
+  EXPECT_FALSE(Cache.DrawingForTake(ViewOf(B, 40, 30))) << "only queued";
+  EXPECT_FALSE(Cache.IsReady(ViewOf(A, 40, 30)));
   Gate.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Notices == 2; }, WaitMs));
-  EXPECT_FALSE(Cache.DrawingForTake(A, 40, 30));
-  EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(A, 40, 30)));
-  EXPECT_TRUE(Cache.IsReady(B, 40, 30));
+  EXPECT_FALSE(Cache.DrawingForTake(ViewOf(A, 40, 30)));
+  EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(ViewOf(A, 40, 30))));
+  EXPECT_TRUE(Cache.IsReady(ViewOf(B, 40, 30)));
   EXPECT_TRUE(Gate.Stopped().isEmpty());
 }
 
@@ -389,18 +428,18 @@ TEST_F(ViewCacheTest, AZoomIsDrawnFirstAndStopsTheDrawOfTheSizeLeft) {
   std::atomic<bool> NextUnderWay{false};
   Cache.SetFinishedNotice([&] {
     if (++Notices == 1) {
-      NextUnderWay = Cache.DrawingForTake(A, 20, 15);
+      NextUnderWay = Cache.DrawingForTake(ViewOf(A, 20, 15));
     }
   });
-  Cache.Prefetch({B, A}, 40, 30);
+  Cache.Prefetch(ViewsOf({B, A}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
-  Cache.DrawFirst(A, 20, 15);
+  Cache.DrawFirst(ViewOf(A, 20, 15));
   Gate.Release();
   ASSERT_TRUE(ReadySoon(Cache, A, 20, 15));
   EXPECT_EQ(Gate.Stopped(), QStringList{B}) << "the size left";
   EXPECT_EQ(Gate.Drawn(), (QStringList{B, A})) << "nothing of the old size after it";
   EXPECT_TRUE(NextUnderWay) << "the window, told of the stopped draw, finds the new one drawn";
-  EXPECT_TRUE(SameView(Direct(A, 20, 15), Cache.Take(A, 20, 15)));
+  EXPECT_TRUE(SameView(Direct(A, 20, 15), Cache.Take(ViewOf(A, 20, 15))));
 }
 
 TEST_F(ViewCacheTest, ADrawOfAFileWrittenMomentsAgoIsLeftToTheCaller) {
@@ -410,13 +449,13 @@ TEST_F(ViewCacheTest, ADrawOfAFileWrittenMomentsAgoIsLeftToTheCaller) {
   const auto Open = qScopeGuard([&] { Gate.Release(); });
   const QString A = Folder.filePath(QStringLiteral("a.jpg"));
   ASSERT_TRUE(test::WriteFile(A, test::EncodeJpeg(test::Quadrants(64, 48), TJpegKind::Baseline)));
-  Cache.Prefetch({A}, 40, 30);
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
-  EXPECT_FALSE(Cache.DrawingForTake(A, 40, 30)) << "its view would not be kept";
+  EXPECT_FALSE(Cache.DrawingForTake(ViewOf(A, 40, 30))) << "its view would not be kept";
   Gate.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 1; }, WaitMs));
   EXPECT_EQ(Gate.Stopped(), QStringList{A}) << "so its draw was stopped";
-  EXPECT_FALSE(Cache.Take(A, 40, 30));
+  EXPECT_FALSE(Cache.Take(ViewOf(A, 40, 30)));
 }
 
 TEST_F(ViewCacheTest, WorkForPhotosLeftBehindIsCancelledOrDropped) {
@@ -431,36 +470,36 @@ TEST_F(ViewCacheTest, WorkForPhotosLeftBehindIsCancelledOrDropped) {
 
   // The user moved on from the photo beside B and C: their queued draws go.
   Gate.Hold();
-  Cache.Prefetch({A, B, C}, 40, 30);
+  Cache.Prefetch(ViewsOf({A, B, C}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
-  Cache.Prefetch({A, D}, 40, 30);
+  Cache.Prefetch(ViewsOf({A, D}, 40, 30), 40, 30);
   Gate.Release();
   ASSERT_TRUE(ReadySoon(Cache, D, 40, 30));
   EXPECT_EQ(Gate.Drawn(), (QStringList{A, D}));
-  EXPECT_TRUE(Cache.IsReady(A, 40, 30));
+  EXPECT_TRUE(Cache.IsReady(ViewOf(A, 40, 30)));
 
   // A photo taken while still queued is drawn by the window, so the cache does not draw it.
   Gate.Hold();
-  Cache.Prefetch({B, C}, 40, 30);
+  Cache.Prefetch(ViewsOf({B, C}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(3));
-  EXPECT_FALSE(Cache.Take(C, 40, 30));
+  EXPECT_FALSE(Cache.Take(ViewOf(C, 40, 30)));
   Gate.Release();
   ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
-  EXPECT_FALSE(Cache.Take(C, 40, 30)) << "neither queued nor drawn after B";
+  EXPECT_FALSE(Cache.Take(ViewOf(C, 40, 30))) << "neither queued nor drawn after B";
 
   // One the user left while it was drawn is not kept, so naming it again draws it again.
   Gate.Hold();
-  Cache.Prefetch({C}, 40, 30);
+  Cache.Prefetch(ViewsOf({C}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(4));
-  Cache.Prefetch({D}, 40, 30);
+  Cache.Prefetch(ViewsOf({D}, 40, 30), 40, 30);
   Gate.Release();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Gate.Finished() == 4; }, WaitMs));
   EXPECT_EQ(Gate.Stopped(), QStringList{C}) << "told to stop, as nobody wants it now";
-  Cache.Prefetch({C}, 40, 30);
+  Cache.Prefetch(ViewsOf({C}, 40, 30), 40, 30);
   ASSERT_TRUE(ReadySoon(Cache, C, 40, 30));
   EXPECT_EQ(Gate.Drawn(), (QStringList{A, D, B, C, C}));
-  EXPECT_TRUE(SameView(Direct(C, 40, 30), Cache.Take(C, 40, 30)));
-  EXPECT_TRUE(SameView(Direct(D, 40, 30), Cache.Take(D, 40, 30)));
+  EXPECT_TRUE(SameView(Direct(C, 40, 30), Cache.Take(ViewOf(C, 40, 30))));
+  EXPECT_TRUE(SameView(Direct(D, 40, 30), Cache.Take(ViewOf(D, 40, 30))));
 }
 
 TEST_F(ViewCacheTest, MemoryIsBoundedAndTheLeastRecentlyUsedViewGoes) {
@@ -482,19 +521,19 @@ TEST_F(ViewCacheTest, MemoryIsBoundedAndTheLeastRecentlyUsedViewGoes) {
     Limits.MaxViews = Case.MaxViews;
     Limits.MaxBytes = Case.MaxBytes;
     TViewCache Cache(Limits);
-    Cache.Prefetch({A, B}, 40, 30);
+    Cache.Prefetch(ViewsOf({A, B}, 40, 30), 40, 30);
     ASSERT_TRUE(ReadySoon(Cache, A, 40, 30));
     ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
     // A was stored first, but named again since.
-    Cache.Prefetch({A}, 40, 30);
-    Cache.Prefetch({C}, 40, 30);
+    Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
+    Cache.Prefetch(ViewsOf({C}, 40, 30), 40, 30);
     ASSERT_TRUE(ReadySoon(Cache, C, 40, 30));
-    EXPECT_TRUE(Cache.IsReady(A, 40, 30));
-    EXPECT_FALSE(Cache.IsReady(B, 40, 30));
+    EXPECT_TRUE(Cache.IsReady(ViewOf(A, 40, 30)));
+    EXPECT_FALSE(Cache.IsReady(ViewOf(B, 40, 30)));
     // A spare buffer must fit beside the views, never push one out.
     Cache.Recycle(QImage(40, 30, QImage::Format_RGB32));
-    EXPECT_TRUE(Cache.IsReady(A, 40, 30));
-    EXPECT_TRUE(Cache.IsReady(C, 40, 30));
+    EXPECT_TRUE(Cache.IsReady(ViewOf(A, 40, 30)));
+    EXPECT_TRUE(Cache.IsReady(ViewOf(C, 40, 30)));
   }
 }
 
@@ -508,17 +547,17 @@ TEST_F(ViewCacheTest, AMoreWantedViewIsNeverEvictedForALessWantedOne) {
   Limits.MaxBytes = 40 * 30 * 4 + 100;
   TViewCache Cache(Limits, Gate.Drawer());
   Gate.Hold();
-  Cache.Prefetch({A, B}, 40, 30);
+  Cache.Prefetch(ViewsOf({A, B}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
   Gate.Release();
   ASSERT_TRUE(ReadySoon(Cache, A, 40, 30));
   // B was given up in the same step that kept A, so it is neither queued nor being drawn.
-  EXPECT_FALSE(Cache.Take(B, 40, 30));
+  EXPECT_FALSE(Cache.Take(ViewOf(B, 40, 30)));
   EXPECT_EQ(Gate.Drawn(), QStringList{A});
   // Once A is no longer wanted, it makes room.
-  Cache.Prefetch({B}, 40, 30);
+  Cache.Prefetch(ViewsOf({B}, 40, 30), 40, 30);
   ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
-  EXPECT_FALSE(Cache.IsReady(A, 40, 30));
+  EXPECT_FALSE(Cache.IsReady(ViewOf(A, 40, 30)));
   EXPECT_EQ(Gate.Drawn(), (QStringList{A, B}));
 }
 
@@ -537,15 +576,15 @@ TEST_F(ViewCacheTest, DropsForgetTheViewsThatNoLongerFit) {
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TViewCache Cache(Unsettled);
-    Cache.Prefetch({A, B}, 40, 30);
+    Cache.Prefetch(ViewsOf({A, B}, 40, 30), 40, 30);
     ASSERT_TRUE(ReadySoon(Cache, A, 40, 30));
     ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
-    Cache.Prefetch({A}, 20, 15);
+    Cache.Prefetch(ViewsOf({A}, 20, 15), 20, 15);
     ASSERT_TRUE(ReadySoon(Cache, A, 20, 15));
     Case.Drop(Cache);
-    EXPECT_EQ(Cache.Take(A, 40, 30).has_value(), Case.KeepsA40);
-    EXPECT_EQ(Cache.Take(B, 40, 30).has_value(), Case.KeepsB40);
-    EXPECT_EQ(Cache.Take(A, 20, 15).has_value(), Case.KeepsA20);
+    EXPECT_EQ(Cache.Take(ViewOf(A, 40, 30)).has_value(), Case.KeepsA40);
+    EXPECT_EQ(Cache.Take(ViewOf(B, 40, 30)).has_value(), Case.KeepsB40);
+    EXPECT_EQ(Cache.Take(ViewOf(A, 20, 15)).has_value(), Case.KeepsA20);
   }
 }
 
@@ -556,14 +595,14 @@ TEST_F(ViewCacheTest, ASaveDuringTheDrawIsDrawnAgain) {
   Limits.MaxThreads = 1;
   TViewCache Cache(Limits, Gate.Drawer());
   Gate.Hold();
-  Cache.Prefetch({A}, 40, 30);
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
   ASSERT_TRUE(Gate.WaitForDraws(1));
   const QString Saved = WritePhoto(QStringLiteral("a.jpg"), Qt::yellow);
   Cache.DropFile(Saved);
-  Cache.Prefetch({Saved}, 40, 30);
+  Cache.Prefetch(ViewsOf({Saved}, 40, 30), 40, 30);
   Gate.Release();
   ASSERT_TRUE(Gate.WaitForDraws(2));
-  EXPECT_TRUE(SameView(Direct(Saved, 40, 30), Cache.Take(Saved, 40, 30)));
+  EXPECT_TRUE(SameView(Direct(Saved, 40, 30), Cache.Take(ViewOf(Saved, 40, 30))));
 }
 
 TEST_F(ViewCacheTest, DestructionWaitsForTheDrawsInFlight) {
@@ -576,7 +615,7 @@ TEST_F(ViewCacheTest, DestructionWaitsForTheDrawsInFlight) {
     TDrawGate Gate;
     Gate.Hold();
     auto Cache = std::make_unique<TViewCache>(Unsettled, Gate.Drawer());
-    Cache->Prefetch({Photos[0], Photos[1]}, 200, 150);
+    Cache->Prefetch(ViewsOf({Photos[0], Photos[1]}, 200, 150), 200, 150);
     ASSERT_TRUE(Gate.WaitForDraws(1));
     std::thread Opener([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -591,7 +630,7 @@ TEST_F(ViewCacheTest, DestructionWaitsForTheDrawsInFlight) {
     TViewCache Cache(Unsettled);
     for (int Step = 0; Step < 8; ++Step) {
       const QString Shown = Photos[static_cast<std::size_t>(Step)];
-      std::optional<TCachedView> View = Cache.Take(Shown, 200, 150);
+      std::optional<TCachedView> View = Cache.Take(ViewOf(Shown, 200, 150));
       if (View) {
         Cache.Recycle(std::move(View->Bitmap));
       }
@@ -599,7 +638,7 @@ TEST_F(ViewCacheTest, DestructionWaitsForTheDrawsInFlight) {
       for (const int At : NeighbourOrder(Step, 8, 1, 2)) {
         Next.push_back(Photos[static_cast<std::size_t>(At)]);
       }
-      Cache.Prefetch(Next, 200, 150);
+      Cache.Prefetch(ViewsOf(Next, 200, 150), 200, 150);
       if (Step == Round % 8) {
         Cache.DropFile(Next.front());
       }
@@ -618,12 +657,12 @@ TEST_F(ViewCacheTest, ThePoolGrowsWhenTheUserStepsFasterThanADrawTakes) {
   Limits.MaxViews = 10;
   TViewCache Cache(Limits, Gate.Drawer());
   EXPECT_EQ(Cache.LookAhead(), 1) << "nothing measured yet";
-  Cache.Prefetch({Photos[0]}, 40, 30);
+  Cache.Prefetch(ViewsOf({Photos[0]}, 40, 30), 40, 30);
   ASSERT_TRUE(ReadySoon(Cache, Photos[0], 40, 30));
   const QStringList Rest{Photos[1], Photos[2], Photos[3], Photos[4], Photos[5], Photos[6]};
   // Steps far quicker than a 50 ms draw.
   for (int Step = 0; Step < 4; ++Step) {
-    Cache.Prefetch(Rest, 40, 30);
+    Cache.Prefetch(ViewsOf(Rest, 40, 30), 40, 30);
   }
   EXPECT_EQ(Cache.LookAhead(), 2);
   for (const QString &Photo : Rest) {

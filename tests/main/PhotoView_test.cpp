@@ -22,18 +22,19 @@ TEST(PhotoView, RedrawsAPhotoRewrittenWithItsSizeAndModificationTimeRestored) {
   const QString Path = Folder.filePath(QStringLiteral("a.jpg"));
   const QByteArray Photo = test::EncodeJpeg(test::Quadrants(64, 48), test::TJpegKind::Baseline);
   ASSERT_TRUE(test::WriteFile(Path, Photo));
+  const TViewDescription Shown{Path, 100, 64, 48, 0, {}};
   TPhotoView View;
   View.SetViewSize(64, 48);
-  ASSERT_EQ(View.DrawPhoto(Path), TDrawOutcome::Complete);
-  ASSERT_TRUE(View.Holds(Path, 64, 48, 0));
+  ASSERT_EQ(View.DrawPhoto(Shown), TDrawOutcome::Complete);
+  ASSERT_TRUE(View.Holds(Shown));
 
   ASSERT_TRUE(test::WaitPastLastChange(Path));
   ASSERT_TRUE(test::RewriteKeepingSizeAndTimes(Path, Photo.indexOf("\xFF\xDA") + 20));
   const QImage Expected = DrawnDirectly(Path, {64, 48});
   ASSERT_NE(Expected, View.Bitmap()) << "the rewrite changes pixels";
 
-  EXPECT_FALSE(View.Holds(Path, 64, 48, 0));
-  View.DrawPhoto(Path);
+  EXPECT_FALSE(View.Holds(Shown));
+  View.DrawPhoto(Shown);
   EXPECT_EQ(View.Bitmap(), Expected);
 }
 

@@ -37,7 +37,11 @@ protected:
   bool ReadyAhead(const QString &File) const {
     const QSize Size = View()->Bitmap().size();
     return QTest::qWaitFor(
-        [&] { return Form->ViewCache().IsReady(File, Size.width(), Size.height()); }, 10000);
+        [&] {
+          return Form->ViewCache().IsReady(
+              {File, TrackBar()->value(), Size.width(), Size.height(), 0, {}});
+        },
+        10000);
   }
   // The view as the window draws it when nothing was drawn ahead.
   static QImage Direct(const QString &File, QSize Size) {
@@ -58,7 +62,9 @@ TEST_F(DrawnAhead, ANeighbourDrawnAheadIsShownPixelForPixelAsIfDrawnNow) {
     Click("Button5");
     EXPECT_EQ(TForm_main::FileList()[TForm_main::CurIndex()], File);
     const QSize Size = View()->Bitmap().size();
-    EXPECT_FALSE(Form->ViewCache().IsReady(File, Size.width(), Size.height())) << "taken";
+    EXPECT_FALSE(
+        Form->ViewCache().IsReady({File, TrackBar()->value(), Size.width(), Size.height(), 0, {}}))
+        << "taken";
     EXPECT_EQ(View()->Bitmap(), Direct(File, Size));
   }
   EXPECT_TRUE(ErrorTexts().isEmpty());
@@ -107,12 +113,15 @@ TEST_F(StepsAheadOfTheView, StepsBeforeTheViewCatchesUpAreTakenAtOnceAndTheLastI
     // The working state follows each step; the pixels wait for the event loop.
     EXPECT_EQ(TForm_main::LoadedIndex(), TForm_main::CurIndex());
     EXPECT_EQ(TForm_main::PhotoHeight(), QImage(Current()).height());
-    EXPECT_TRUE(View()->Holds(First, FirstSize.width(), FirstSize.height(), 0)) << N;
+    EXPECT_TRUE(
+        View()->Holds({First, TrackBar()->value(), FirstSize.width(), FirstSize.height(), 0, {}}))
+        << N;
   }
   Settle();
   const QSize Size = View()->Bitmap().size();
   EXPECT_EQ(Size, QImage(Passed.last()).size());
-  EXPECT_TRUE(View()->Holds(Passed.last(), Size.width(), Size.height(), 0));
+  EXPECT_TRUE(
+      View()->Holds({Passed.last(), TrackBar()->value(), Size.width(), Size.height(), 0, {}}));
   QImage Direct(Size, QImage::Format_RGB32);
   Direct.fill(Qt::white);
   DrawImageFileChecked(Passed.last(), Direct, {0, 0}, {Size.width(), 0}, {0, Size.height()});
@@ -190,7 +199,7 @@ TEST_F(StepsAheadOfTheView, ABrokenPhotoIsReportedByTheStepThatReachesIt) {
   EXPECT_EQ(ErrorTexts().size(), 1);
   const QString Last = TForm_main::FileList()[3];
   const QSize Size = View()->Bitmap().size();
-  EXPECT_TRUE(View()->Holds(Last, Size.width(), Size.height(), 0));
+  EXPECT_TRUE(View()->Holds({Last, TrackBar()->value(), Size.width(), Size.height(), 0, {}}));
 }
 
 TEST_F(StepsAheadOfTheView, ASaveRightAfterAStepCutsTheNewPhoto) {

@@ -213,7 +213,7 @@ TEST_F(MainWindow, ZoomPositionsResizeTheViewAtOnceAndOnlyTheLastIsDrawn) {
     TrackBar()->setValue(Zoom);
     const QSize Size(400 * Zoom / 100, 300 * Zoom / 100);
     EXPECT_EQ(View()->size(), Size) << "the scroll range follows at once";
-    EXPECT_TRUE(View()->Holds(Photo, 400, 300, 0)) << "nothing drawn yet at " << Zoom;
+    EXPECT_TRUE(View()->Holds({Photo, 100, 400, 300, 0, {}})) << "nothing drawn yet at " << Zoom;
     // Until then the view shows the pixels in hand, stretched: the corners stay in the corners.
     const QImage Shown = View()->grab().toImage();
     ASSERT_EQ(Shown.size(), Size);
