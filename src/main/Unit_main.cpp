@@ -4,6 +4,7 @@
 #include "CropCut.h"
 #include "CropEngine.h"
 #include "DecimalSpinEdit.h"
+#include "DropChoice.h"
 #include "NeighbourViews.h"
 #include "PhotoView.h"
 #include "SizePresets.h"
@@ -27,7 +28,6 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
@@ -87,18 +87,6 @@ bool RunSaveDialog(QWidget *Owner, QString &FileName) {
   }
   FileName = Dialog.selectedFiles().constFirst();
   return true;
-}
-
-// The one folder, or one photo, of a drop; empty for anything else.
-QString DroppedPath(const QMimeData *Data) {
-  if (Data == nullptr || Data->urls().size() != 1 || !Data->urls().constFirst().isLocalFile()) {
-    return {};
-  }
-  const QString Path = Data->urls().constFirst().toLocalFile();
-  const QFileInfo Info(Path);
-  const bool Photo =
-      Info.isFile() && Info.suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0;
-  return Info.isDir() || Photo ? Path : QString();
 }
 
 } // namespace
@@ -324,17 +312,23 @@ void TForm_main::showEvent(QShowEvent *Event) {
 }
 
 void TForm_main::dragEnterEvent(QDragEnterEvent *Event) {
-  if (!DroppedPath(Event->mimeData()).isEmpty()) {
-    Event->acceptProposedAction();
+  const TDropChoice Choice = ChooseDrop(Event->mimeData());
+  if (Choice.Path.isEmpty()) {
+    // The drop is refused here already, so the reason is told while the drag is over the window.
+    ShowStatus(Choice.Refusal);
+    return;
   }
+  Event->acceptProposedAction();
 }
 
 void TForm_main::dropEvent(QDropEvent *Event) {
-  const QString Path = DroppedPath(Event->mimeData());
-  if (!Path.isEmpty()) {
-    Event->acceptProposedAction();
-    RunHandler([&] { OpenPath(Path); });
+  const TDropChoice Choice = ChooseDrop(Event->mimeData());
+  if (Choice.Path.isEmpty()) {
+    ShowStatus(Choice.Refusal);
+    return;
   }
+  Event->acceptProposedAction();
+  RunHandler([&] { OpenPath(Choice.Path); });
 }
 
 void TForm_main::ScanFolder(const QString &Wanted) {

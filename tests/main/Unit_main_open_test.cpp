@@ -80,6 +80,29 @@ TEST_F(OpenFromOutside, DroppingAFolderOrAPhoto) {
   EXPECT_TRUE(ErrorTexts().isEmpty());
 }
 
+TEST_F(OpenFromOutside, ARefusedDropSaysWhyInTheStatusLine) {
+  Start(Photos.path());
+  const QString Before = Shown();
+  QFile(Other.filePath("notes.txt")).open(QIODevice::WriteOnly);
+  QImage(8, 8, QImage::Format_RGB32).save(Other.filePath("pic.png"));
+  const struct {
+    QString Path;
+    QString Status;
+  } Cases[] = {
+      {Other.filePath("notes.txt"), QStringLiteral("只能打开文件夹或 .jpg 照片")},
+      {Other.filePath("pic.png"), QStringLiteral("只能打开文件夹或 .jpg 照片")},
+      {Other.filePath("gone.jpg"), QStringLiteral("找不到 ") + Other.filePath("gone.jpg")},
+  };
+  for (const auto &C : Cases) {
+    EXPECT_FALSE(Drop(C.Path)) << C.Path.toStdString();
+    EXPECT_EQ(Status(), C.Status);
+    EXPECT_EQ(Shown(), Before) << "the photo shown stays";
+  }
+  EXPECT_TRUE(Drop(Other.path()));
+  EXPECT_EQ(Shown(), Other.filePath("elsewhere.jpg"));
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
 TEST_F(OpenFromOutside, AFolderWithoutPhotosSaysHowToChooseOne) {
   QTemporaryDir Empty;
   Start(Empty.path());
