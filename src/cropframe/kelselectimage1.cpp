@@ -14,15 +14,6 @@ namespace quadrel {
 
 namespace {
 
-constexpr int NothingCode = 0;
-constexpr int ResizeHoverCode = 1;
-constexpr int ResizeCode = 2;
-constexpr int TurnHoverCode = 3;
-constexpr int TurnCode = 4;
-constexpr int InsideCode = 5;
-constexpr int MoveCode = 6;
-constexpr int NewFrameCode = 7;
-
 constexpr int InnerZoneReach = 5;
 constexpr int OuterZoneReach = 20;
 constexpr qreal HandleRadius = 5;
@@ -54,6 +45,82 @@ int Distance(int A, int B) {
 
 QPoint ToQt(TPoint P) {
   return {P.x, P.y};
+}
+
+// How a resizing drag moves the frame's points, per handle. The points run clockwise from the
+// top left corner: 0, 2, 4, 6 are corners and 1, 3, 5, 7 the middles of the edges after them.
+enum class TPull {
+  ToMouse, // a corner: it goes to the mouse, its neighbours to the feet of the mouse on their sides
+  ByDY,    // the top or bottom edge: its points move by the mouse's DY, square to their lines
+  ByDX,    // the right or left edge: by the mouse's DX
+};
+enum class TOrigin { Kept, Top, TopLeft }; // what of Frame.Left and Frame.Top follows point 0
+
+struct THandleRule {
+  TPull Pull;
+  int Moved[2][2]; // each point moved, with the point its line runs to
+  int Meet[5];     // an edge: where line Meet[0]-Meet[1] crosses Meet[2]-Meet[3] goes Meet[4]
+  int Middles[4];  // the middles put back between their corners; -1 ends the list
+  TOrigin Origin;
+};
+
+constexpr int None = -1;
+constexpr THandleRule HandleRules[8] = {
+    {TPull::ToMouse, {{2, 4}, {6, 4}}, {None}, {1, 3, 7, 5}, TOrigin::TopLeft},
+    {TPull::ByDY, {{1, 0}, {0, 2}}, {0, 1, 3, 4, 2}, {7, 3, None}, TOrigin::Top},
+    {TPull::ToMouse, {{0, 6}, {4, 6}}, {None}, {1, 7, 3, 5}, TOrigin::TopLeft},
+    {TPull::ByDX, {{3, 4}, {2, 4}}, {2, 3, 6, 5, 4}, {1, 5, None}, TOrigin::Kept},
+    {TPull::ToMouse, {{6, 0}, {2, 0}}, {None}, {7, 5, 1, 3}, TOrigin::Kept},
+    {TPull::ByDY, {{5, 6}, {6, 4}}, {6, 5, 2, 3, 4}, {7, 3, None}, TOrigin::Kept},
+    {TPull::ToMouse, {{0, 2}, {4, 2}}, {None}, {7, 1, 5, 3}, TOrigin::TopLeft},
+    {TPull::ByDX, {{7, 0}, {0, 6}}, {0, 7, 5, 4, 6}, {1, 5, None}, TOrigin::TopLeft},
+};
+
+// The corners each middle lies between, in the order the middle is taken.
+constexpr int MiddleEnds[8][2] = {{}, {0, 2}, {}, {2, 4}, {}, {6, 4}, {}, {0, 6}};
+
+// A resizing drag step of the handle on point Handle.
+void ResizeBy(int Handle, int X, int Y, TSelectFrame &Frame) {
+  const THandleRule &Rule = HandleRules[Handle];
+  TPoint(&P)[8] = Frame.Points;
+  const int DX = SubPixel(X, Frame.LastX);
+  const int DY = SubPixel(Y, Frame.LastY);
+  if (Rule.Pull == TPull::ToMouse) {
+    P[Handle] = {X, Y};
+  }
+  for (const auto &[Point, Along] : Rule.Moved) {
+    TPoint &Q = P[Point];
+    const TPoint R = P[Along];
+    switch (Rule.Pull) {
+    case TPull::ToMouse:
+      Q = Foot(Q, R, X, Y);
+      break;
+    case TPull::ByDY:
+      Q.x = PerpendicularX(Q.x, Q.y, R.x, R.y, DY);
+      Q.y = AddPixel(Q.y, DY);
+      break;
+    case TPull::ByDX:
+      Q.y = PerpendicularY(Q.x, Q.y, R.x, R.y, DX);
+      Q.x = AddPixel(Q.x, DX);
+      break;
+    }
+  }
+  if (Rule.Pull != TPull::ToMouse) {
+    const int(&M)[5] = Rule.Meet;
+    LineIntersection(P[M[0]], P[M[1]], P[M[2]], P[M[3]], P[M[4]]);
+  }
+  for (const int M : Rule.Middles) {
+    if (M == None) {
+      break;
+    }
+    P[M] = Middle(P[MiddleEnds[M][0]], P[MiddleEnds[M][1]]);
+  }
+  if (Rule.Origin != TOrigin::Kept) {
+    Frame.Top = P[0].y;
+  }
+  if (Rule.Origin == TOrigin::TopLeft) {
+    Frame.Left = P[0].x;
+  }
 }
 
 } // namespace
@@ -91,14 +158,14 @@ void Tkelselectbmp::DrawFrame(const TSelectFrame &Frame, QPainter &Canvas) const
   }
 }
 
-int Tkelselectbmp::FrameMouseDown(int X, int Y, TShiftState Shift, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::FrameMouseDown(int X, int Y, TShiftState Shift, TSelectFrame &Frame) {
   const bool LeftButton = (Shift & ssLeft) != 0;
-  int Result = NothingCode;
+  TFrameCode Result = fcNothing;
   if (FFrame.Active && LeftButton) {
     if (PointInPolygon(X, Y, FFrame.Points)) {
       Frame = FFrame;
-      RecordGrab(0, MoveCode, X, Y);
-      Result = MoveCode;
+      RecordGrab(0, fcMove, X, Y);
+      Result = fcMove;
     }
     for (int Handle = 1; Handle <= 8; ++Handle) {
       const int Zone = HandleZone(X, Y, FFrame.Points[Handle - 1]);
@@ -107,39 +174,39 @@ int Tkelselectbmp::FrameMouseDown(int X, int Y, TShiftState Shift, TSelectFrame 
       }
       Frame = FFrame;
       if (Zone == 1 && FCanResize) {
-        RecordGrab(Handle, ResizeCode, X, Y);
-        Result = ResizeCode;
+        RecordGrab(Handle, fcResize, X, Y);
+        Result = fcResize;
         break;
       }
       if (Zone == 2 && FCanTurn) {
-        RecordGrab(Handle, TurnCode, X, Y);
-        Result = TurnCode;
+        RecordGrab(Handle, fcTurn, X, Y);
+        Result = fcTurn;
         break;
       }
     }
     // A frame that can neither be resized nor turned is moved by a press anywhere.
-    if (Result == NothingCode && !FCanResize && !FCanTurn) {
+    if (Result == fcNothing && !FCanResize && !FCanTurn) {
       Frame = FFrame;
-      RecordGrab(0, MoveCode, X, Y);
-      Result = MoveCode;
+      RecordGrab(0, fcMove, X, Y);
+      Result = fcMove;
     }
   }
-  if (LeftButton && Result == NothingCode && (FCanResize || FCanTurn)) {
+  if (LeftButton && Result == fcNothing && (FCanResize || FCanTurn)) {
     FFrame.Active = true;
     FFrame.Top = Y;
     FFrame.Left = X;
     for (TPoint &Point : FFrame.Points) {
       Point = {X, Y};
     }
-    RecordGrab(0, NewFrameCode, X, Y);
+    RecordGrab(0, fcNewFrame, X, Y);
     Frame = FFrame;
-    Result = NewFrameCode;
+    Result = fcNewFrame;
   }
   return Result;
 }
 
-int Tkelselectbmp::FrameMouseMove(int X, int Y, TShiftState Shift, TSelectFrame &Frame) {
-  const int Result = (Shift & ssLeft) != 0 ? Drag(X, Y, Frame) : Hover(X, Y, Frame);
+TFrameCode Tkelselectbmp::FrameMouseMove(int X, int Y, TShiftState Shift, TSelectFrame &Frame) {
+  const TFrameCode Result = (Shift & ssLeft) != 0 ? Drag(X, Y, Frame) : Hover(X, Y, Frame);
   if (FCanTurn) {
     KeepAngle();
   }
@@ -194,7 +261,7 @@ void Tkelselectbmp::RebuildHandles() {
   P[7] = {L, MidY};
 }
 
-void Tkelselectbmp::RecordGrab(int Handle, int Code, int X, int Y) {
+void Tkelselectbmp::RecordGrab(int Handle, TFrameCode Code, int X, int Y) {
   FFrame.HandleIndex = Handle;
   FFrame.Mode = Code;
   FFrame.LastX = X;
@@ -203,14 +270,14 @@ void Tkelselectbmp::RecordGrab(int Handle, int Code, int X, int Y) {
   FDragHandle = Handle;
 }
 
-int Tkelselectbmp::Hover(int X, int Y, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::Hover(int X, int Y, TSelectFrame &Frame) {
   if (!FFrame.Active) {
-    return NothingCode;
+    return fcNothing;
   }
-  int Result = NothingCode;
+  TFrameCode Result = fcNothing;
   if (PointInPolygon(X, Y, FFrame.Points)) {
     Frame = FFrame;
-    Result = InsideCode;
+    Result = fcInside;
   }
   for (int Handle = 1; Handle <= 8; ++Handle) {
     const int Zone = HandleZone(X, Y, FFrame.Points[Handle - 1]);
@@ -218,10 +285,10 @@ int Tkelselectbmp::Hover(int X, int Y, TSelectFrame &Frame) {
       continue;
     }
     Frame = FFrame;
-    const int Code = Zone == 1 && FCanResize ? ResizeHoverCode
-                     : Zone == 2 && FCanTurn ? TurnHoverCode
-                                             : NothingCode;
-    if (Code != NothingCode) {
+    const TFrameCode Code = Zone == 1 && FCanResize ? fcResizeHover
+                            : Zone == 2 && FCanTurn ? fcTurnHover
+                                                    : fcNothing;
+    if (Code != fcNothing) {
       FFrame.HandleIndex = Handle;
       FFrame.Mode = Code;
       FFrame.LastX = X;
@@ -233,120 +300,37 @@ int Tkelselectbmp::Hover(int X, int Y, TSelectFrame &Frame) {
   return Result;
 }
 
-int Tkelselectbmp::Drag(int X, int Y, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::Drag(int X, int Y, TSelectFrame &Frame) {
   FFrame.Active = true;
   Frame = FFrame;
   switch (FDragMode) {
-  case ResizeCode:
-    return FCanResize ? ResizeStep(X, Y, Frame) : NothingCode;
-  case TurnCode:
-    return FCanTurn && IsCornerHandle(FDragHandle) ? TurnStep(X, Y, Frame) : NothingCode;
-  case MoveCode:
+  case fcResize:
+    return FCanResize ? ResizeStep(X, Y, Frame) : fcNothing;
+  case fcTurn:
+    return FCanTurn && IsCornerHandle(FDragHandle) ? TurnStep(X, Y, Frame) : fcNothing;
+  case fcMove:
     return MoveStep(X, Y, Frame);
-  case NewFrameCode:
+  case fcNewFrame:
     return NewFrameStep(X, Y, Frame);
   default:
-    return NothingCode;
+    return fcNothing;
   }
 }
 
-int Tkelselectbmp::ResizeStep(int X, int Y, TSelectFrame &Frame) {
-  TPoint(&P)[8] = Frame.Points;
-  const int DX = SubPixel(X, Frame.LastX);
-  const int DY = SubPixel(Y, Frame.LastY);
-  switch (FDragHandle) {
-  case 1:
-    P[0] = {X, Y};
-    Frame.Left = X;
-    Frame.Top = Y;
-    P[2] = Foot(P[2], P[4], X, Y);
-    P[1] = Middle(P[0], P[2]);
-    P[3] = Middle(P[2], P[4]);
-    P[6] = Foot(P[6], P[4], X, Y);
-    P[7] = Middle(P[0], P[6]);
-    P[5] = Middle(P[6], P[4]);
-    break;
-  case 2:
-    P[1].x = PerpendicularX(P[1].x, P[1].y, P[0].x, P[0].y, DY);
-    P[1].y = AddPixel(P[1].y, DY);
-    P[0].x = PerpendicularX(P[0].x, P[0].y, P[2].x, P[2].y, DY);
-    P[0].y = AddPixel(P[0].y, DY);
-    LineIntersection(P[0], P[1], P[3], P[4], P[2]);
-    Frame.Top = P[0].y;
-    P[7] = Middle(P[0], P[6]);
-    P[3] = Middle(P[2], P[4]);
-    break;
-  case 3:
-    P[2] = {X, Y};
-    P[0] = Foot(P[0], P[6], X, Y);
-    Frame.Left = P[0].x;
-    Frame.Top = P[0].y;
-    P[1] = Middle(P[0], P[2]);
-    P[7] = Middle(P[0], P[6]);
-    P[4] = Foot(P[4], P[6], X, Y);
-    P[3] = Middle(P[2], P[4]);
-    P[5] = Middle(P[6], P[4]);
-    break;
-  case 4:
-    P[3].y = PerpendicularY(P[3].x, P[3].y, P[4].x, P[4].y, DX);
-    P[3].x = AddPixel(P[3].x, DX);
-    P[2].y = PerpendicularY(P[2].x, P[2].y, P[4].x, P[4].y, DX);
-    P[2].x = AddPixel(P[2].x, DX);
-    LineIntersection(P[2], P[3], P[6], P[5], P[4]);
-    P[1] = Middle(P[0], P[2]);
-    P[5] = Middle(P[6], P[4]);
-    break;
-  case 5:
-    P[4] = {X, Y};
-    P[6] = Foot(P[6], P[0], X, Y);
-    P[7] = Middle(P[0], P[6]);
-    P[5] = Middle(P[6], P[4]);
-    P[2] = Foot(P[2], P[0], X, Y);
-    P[1] = Middle(P[0], P[2]);
-    P[3] = Middle(P[2], P[4]);
-    break;
-  case 6:
-    P[5].x = PerpendicularX(P[5].x, P[5].y, P[6].x, P[6].y, DY);
-    P[5].y = AddPixel(P[5].y, DY);
-    P[6].x = PerpendicularX(P[6].x, P[6].y, P[4].x, P[4].y, DY);
-    P[6].y = AddPixel(P[6].y, DY);
-    LineIntersection(P[6], P[5], P[2], P[3], P[4]);
-    P[7] = Middle(P[0], P[6]);
-    P[3] = Middle(P[2], P[4]);
-    break;
-  case 7:
-    P[6] = {X, Y};
-    P[0] = Foot(P[0], P[2], X, Y);
-    Frame.Left = P[0].x;
-    Frame.Top = P[0].y;
-    P[7] = Middle(P[0], P[6]);
-    P[1] = Middle(P[0], P[2]);
-    P[4] = Foot(P[4], P[2], X, Y);
-    P[5] = Middle(P[6], P[4]);
-    P[3] = Middle(P[2], P[4]);
-    break;
-  case 8:
-    P[7].y = PerpendicularY(P[7].x, P[7].y, P[0].x, P[0].y, DX);
-    P[7].x = AddPixel(P[7].x, DX);
-    P[0].y = PerpendicularY(P[0].x, P[0].y, P[6].x, P[6].y, DX);
-    P[0].x = AddPixel(P[0].x, DX);
-    Frame.Left = P[0].x;
-    Frame.Top = P[0].y;
-    LineIntersection(P[0], P[7], P[5], P[4], P[6]);
-    P[1] = Middle(P[0], P[2]);
-    P[5] = Middle(P[6], P[4]);
-    break;
+TFrameCode Tkelselectbmp::ResizeStep(int X, int Y, TSelectFrame &Frame) {
+  if (FDragHandle >= 1 && FDragHandle <= 8) {
+    ResizeBy(FDragHandle - 1, X, Y, Frame);
   }
-  Frame.Width = EdgeLength(P[0], P[2]);
-  Frame.Height = EdgeLength(P[0], P[6]);
+  Frame.Width = EdgeLength(Frame.Points[0], Frame.Points[2]);
+  Frame.Height = EdgeLength(Frame.Points[0], Frame.Points[6]);
   Frame.LastX = X;
   Frame.LastY = Y;
   SnapToAxes(Frame);
   FFrame = Frame;
-  return ResizeCode;
+  return fcResize;
 }
 
-int Tkelselectbmp::TurnStep(int X, int Y, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::TurnStep(int X, int Y, TSelectFrame &Frame) {
   TPoint(&P)[8] = Frame.Points;
   TPoint Centre;
   if (FDragHandle == 7) {
@@ -354,7 +338,7 @@ int Tkelselectbmp::TurnStep(int X, int Y, TSelectFrame &Frame) {
               AddPixel(P[0].y, static_cast<int>((static_cast<std::int64_t>(P[4].y) - P[0].y) / 2))};
   } else if (!LineIntersection(P[0], P[4], P[2], P[6], Centre)) {
     // A frame collapsed to a line or a point has no centre to turn about.
-    return TurnCode;
+    return fcTurn;
   }
   const long double Sin = TurnSin(Frame.LastX, Frame.LastY, X, Y, Centre.x, Centre.y);
   const long double Cos = TurnCos(Frame.LastX, Frame.LastY, X, Y, Centre.x, Centre.y);
@@ -371,10 +355,10 @@ int Tkelselectbmp::TurnStep(int X, int Y, TSelectFrame &Frame) {
   FFrame = Frame;
   Frame.Width = EdgeLength(P[0], P[2]);
   Frame.Height = EdgeLength(P[0], P[6]);
-  return TurnCode;
+  return fcTurn;
 }
 
-int Tkelselectbmp::MoveStep(int X, int Y, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::MoveStep(int X, int Y, TSelectFrame &Frame) {
   const int DX = SubPixel(X, Frame.LastX);
   const int DY = SubPixel(Y, Frame.LastY);
   Frame.Left = AddPixel(Frame.Left, DX);
@@ -388,10 +372,10 @@ int Tkelselectbmp::MoveStep(int X, int Y, TSelectFrame &Frame) {
   SnapToAxes(Frame);
   Frame.Width = EdgeLength(Frame.Points[0], Frame.Points[2]);
   Frame.Height = EdgeLength(Frame.Points[0], Frame.Points[6]);
-  return MoveCode;
+  return fcMove;
 }
 
-int Tkelselectbmp::NewFrameStep(int X, int Y, TSelectFrame &Frame) {
+TFrameCode Tkelselectbmp::NewFrameStep(int X, int Y, TSelectFrame &Frame) {
   TPoint(&P)[8] = Frame.Points;
   P[4] = {X, Y};
   P[6].y = Y;
@@ -407,7 +391,7 @@ int Tkelselectbmp::NewFrameStep(int X, int Y, TSelectFrame &Frame) {
   Frame.LastY = Y;
   SnapToAxes(Frame);
   FFrame = Frame;
-  return NewFrameCode;
+  return fcNewFrame;
 }
 
 void Tkelselectbmp::KeepAngle() {

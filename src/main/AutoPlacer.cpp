@@ -2,7 +2,6 @@
 
 #include "kelerror.h"
 
-#include <QCoreApplication>
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
@@ -63,11 +62,6 @@ void TAutoPlacer::Request(const TPlaceRequest &Request) {
           FDone(Request, Result);
         }
       });
-}
-
-void TAutoPlacer::WaitForIdle() {
-  FQueue.WaitForDone();
-  QCoreApplication::sendPostedEvents(FContext);
 }
 
 } // namespace quadrel

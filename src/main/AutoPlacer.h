@@ -42,8 +42,6 @@ public:
   void Cancel() { ++FGeneration; }
   // The face models, loaded once, for others (the batch) to share.
   std::shared_ptr<TFaceModels> Models() const { return FWorker->Models; }
-  // For tests: returns once every placement asked for has been delivered or dropped.
-  void WaitForIdle();
 
 private:
   // Built on the worker the first time, since building it loads the models (a second or two).

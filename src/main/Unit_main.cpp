@@ -96,6 +96,8 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
     : QWidget(Parent), FDialogs(std::move(Dialogs)), FStartPath(StartPath),
       FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder),
       FState([this] {
+        // A draw that finishes from now on has nobody waiting for it.
+        FCache.SetFinishedNotice(nullptr);
         FCache.DropAll();
         FPlacer.Cancel();
       }),
@@ -368,8 +370,6 @@ void TForm_main::ScanFolder(const QString &Wanted) {
 }
 
 void TForm_main::FormClose() {
-  // A draw that finishes from now on has nobody waiting for it.
-  FCache.SetFinishedNotice(nullptr);
   FState.Closed();
   Image1->SetFrameDrawer(nullptr);
 }
@@ -824,8 +824,8 @@ void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
   }
   TSelectFrame F{};
   FState.Selector().GetFrame(F);
-  const int R = FState.Selector().FrameMouseDown(X, Y, Shift, F);
-  if (R <= 0 || R == 6 || R == 7) {
+  const TFrameCode R = FState.Selector().FrameMouseDown(X, Y, Shift, F);
+  if (R == fcNothing || R == fcMove || R == fcNewFrame) {
     ShowPhotoFrame(FState.CurIndex(), F, true);
   }
 }
@@ -835,27 +835,25 @@ void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
     return;
   }
   TSelectFrame F{};
-  const int R = FState.Selector().FrameMouseMove(X, Y, Shift, F);
+  const TFrameCode R = FState.Selector().FrameMouseMove(X, Y, Shift, F);
   switch (R) {
-  case 1:
+  case fcResizeHover:
     Image1->setCursor(Qt::CrossCursor);
     break;
-  case 3:
+  case fcTurnHover:
     Image1->setCursor(Qt::PointingHandCursor);
     break;
-  case 5:
+  case fcInside:
     Image1->setCursor(Qt::SizeAllCursor);
     break;
-  case 2:
-  case 4:
-  case 6:
-  case 7:
+  case fcResize:
+  case fcTurn:
+  case fcMove:
+  case fcNewFrame:
     ShowPhotoFrame(FState.CurIndex(), F, true);
     break;
-  default:
-    if (R <= 0) {
-      Image1->setCursor(Qt::ArrowCursor);
-    }
+  case fcNothing:
+    Image1->setCursor(Qt::ArrowCursor);
     break;
   }
 }
