@@ -1,14 +1,15 @@
 #include "Unit_main.h"
 
-#include "BatchDialog.h"
+#include "BatchLaunch.h"
 #include "CropCut.h"
 #include "CropEngine.h"
 #include "DecimalSpinEdit.h"
 #include "DropChoice.h"
+#include "MainFields.h"
+#include "MainKeys.h"
 #include "NeighbourViews.h"
 #include "PhotoView.h"
 #include "SizePresets.h"
-#include "StatusText.h"
 #include "kelFile.h"
 #include "kelFindFile.h"
 #include "kelOrientation.h"
@@ -25,12 +26,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -50,18 +48,8 @@ const TWorkingState &StateOfOpenWindow() {
   return OpenState != nullptr ? *OpenState : None;
 }
 
-// Larger pictures than this are refused before anything is allocated.
-constexpr int MaxSide = 16384;
 // A header may claim 65500 x 65500 pixels in 161 bytes; a view that size would take gigabytes.
 constexpr long long MaxViewPixels = 100'000'000;
-
-int OutputSide(const QLineEdit *Edit) {
-  const int Side = StrToInt(Edit->text());
-  if (Side < 1 || Side > MaxSide) {
-    throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxSide));
-  }
-  return Side;
-}
 
 QString DefaultProgramFolder() {
   return QCoreApplication::applicationDirPath() + u'/';
@@ -101,9 +89,10 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FCache.DropAll();
         FPlacer.Cancel();
       }),
-      FPlacer(this, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
-        RunHandler([&] { PlacementDone(Request, Result); });
-      }) {
+      FPlacer(
+          this, *this, FState, [this] { ShowPhoto(FState.CurIndex()); },
+          [this](const QString &Text) { ShowStatus(Text); }),
+      FBatch(this, *this) {
   OpenState = &FState;
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
@@ -170,31 +159,23 @@ void TForm_main::ConnectHandlers() {
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
           Handle(&TForm_main::sDecimalSpinEdit1Change));
-  // Window-wide keys call the handlers at once, so a held key steps at the key repeat's pace.
-  const auto Key = [this, &Handle](const QKeySequence &Sequence, void (TForm_main::*Handler)()) {
-    connect(new QShortcut(Sequence, this), &QShortcut::activated, this, Handle(Handler));
+  TKeyActions Actions;
+  Actions.Previous = [this] { Button4Click(); };
+  Actions.Next = [this] { Button5Click(); };
+  Actions.Save = [this] { Button2Click(); };
+  Actions.SaveAs = [this] { Button3Click(); };
+  Actions.Open = [this] { Button1Click(); };
+  // The button is disabled when there is nothing to take back; the key follows it.
+  Actions.Undo = [this] {
+    if (Button8->isEnabled()) {
+      Button8Click();
+    }
   };
-  Key(QKeySequence(Qt::Key_PageUp), &TForm_main::Button4Click);
-  Key(QKeySequence(Qt::Key_PageDown), &TForm_main::Button5Click);
-  Key(QKeySequence::Save, &TForm_main::Button2Click);
-  Key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &TForm_main::Button3Click);
-  Key(QKeySequence::Open, &TForm_main::Button1Click);
-  Key(QKeySequence::Undo, &TForm_main::UndoKey);
-  Key(QKeySequence(Qt::Key_F), &TForm_main::Button7Click);
-  Key(QKeySequence(Qt::CTRL | Qt::Key_Plus), &TForm_main::ZoomIn);
-  Key(QKeySequence(Qt::CTRL | Qt::Key_Equal), &TForm_main::ZoomIn);
-  Key(QKeySequence(Qt::CTRL | Qt::Key_Minus), &TForm_main::ZoomOut);
-  // The text fields keep the page keys for themselves, as they keep the arrows and Ctrl+Z.
-  for (QWidget *Field :
-       {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3),
-        static_cast<QWidget *>(Edit4), static_cast<QWidget *>(sDecimalSpinEdit1->Editor())}) {
-    Field->installEventFilter(this);
-  }
-  Image1->SetKeyHandler([this](const QKeyEvent &Event) {
-    bool Used = false;
-    RunHandler([&] { Used = Image1Key(Event); });
-    return Used;
-  });
+  Actions.Place = [this] { Button7Click(); };
+  Actions.Zoom = [this](int Steps) { ZoomBy(Steps); };
+  Actions.MoveFrame = [this](int Dx, int Dy) { MoveFrameBy(Dx, Dy); };
+  new TMainKeys(this, Image1, Edit1, {Edit1, Edit2, Edit3, Edit4, sDecimalSpinEdit1->Editor()},
+                std::move(Actions));
   Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
   Image1->SetMouseHandlers([this](TShiftState Shift, int X,
                                   int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
@@ -203,74 +184,9 @@ void TForm_main::ConnectHandlers() {
                            });
 }
 
-bool TForm_main::eventFilter(QObject *Watched, QEvent *Event) {
-  if (Event->type() == QEvent::ShortcutOverride) {
-    const auto *Key = static_cast<QKeyEvent *>(Event);
-    if (Watched == Edit1) {
-      // The folder box is read-only: a letter typed there means nothing, so F is 自动定位.
-      if (Key->key() == Qt::Key_F && Key->modifiers() == Qt::NoModifier) {
-        Event->ignore();
-        return true;
-      }
-    } else if (Key->key() == Qt::Key_PageUp || Key->key() == Qt::Key_PageDown) {
-      Event->accept();
-      return true;
-    }
-  }
-  return QWidget::eventFilter(Watched, Event);
-}
-
-void TForm_main::UndoKey() {
-  // The button is disabled when there is nothing to take back; the key follows it.
-  if (Button8->isEnabled()) {
-    Button8Click();
-  }
-}
-
-void TForm_main::ZoomIn() {
-  ZoomBy(1);
-}
-
-void TForm_main::ZoomOut() {
-  ZoomBy(-1);
-}
-
 void TForm_main::ZoomBy(int Steps) {
   // Through the track bar, so that the number field follows as it does for the slider.
   TrackBar1->setValue(TrackBar1->value() + Steps);
-}
-
-bool TForm_main::Image1Key(const QKeyEvent &Event) {
-  const Qt::KeyboardModifiers Modifiers =
-      Event.modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
-  int Dx = 0;
-  int Dy = 0;
-  switch (Event.key()) {
-  case Qt::Key_Left:
-    Dx = -1;
-    break;
-  case Qt::Key_Right:
-    Dx = 1;
-    break;
-  case Qt::Key_Up:
-    Dy = -1;
-    break;
-  case Qt::Key_Down:
-    Dy = 1;
-    break;
-  default:
-    return false;
-  }
-  if (Modifiers == Qt::NoModifier && Dx != 0) {
-    Dx < 0 ? Button4Click() : Button5Click();
-    return true;
-  }
-  if (Modifiers == Qt::AltModifier || Modifiers == (Qt::AltModifier | Qt::ShiftModifier)) {
-    const int Distance = Modifiers & Qt::ShiftModifier ? 10 : 1;
-    MoveFrameBy(Dx * Distance, Dy * Distance);
-    return true;
-  }
-  return false;
 }
 
 void TForm_main::MoveFrameBy(int Dx, int Dy) {
@@ -301,16 +217,12 @@ void TForm_main::OpenPath(const QString &Path) {
   }
   Edit1->setText(Info.isDir() ? Info.absoluteFilePath() : Info.absolutePath());
   ScanFolder(Info.isDir() ? QString() : Info.absoluteFilePath());
-  PlaceIfAutomatic();
+  FPlacer.PlaceIfAutomatic();
 }
 
 void TForm_main::showEvent(QShowEvent *Event) {
   QWidget::showEvent(Event);
-  FPlacer.Preload([this](const QString &Notice) {
-    if (!Notice.isEmpty()) {
-      ShowStatus(Notice);
-    }
-  });
+  FPlacer.Preload();
 }
 
 void TForm_main::dragEnterEvent(QDragEnterEvent *Event) {
@@ -494,7 +406,7 @@ void TForm_main::Button1Click() {
   }
   Edit1->setText(Dir);
   ScanFolder();
-  PlaceIfAutomatic();
+  FPlacer.PlaceIfAutomatic();
 }
 
 void TForm_main::Button4Click() {
@@ -528,7 +440,7 @@ void TForm_main::StepTo(int Step) {
   }
   // A worker draws the photo that waits, first, so the window is free for the next key.
   PrefetchNeighbours(Later);
-  PlaceIfAutomatic();
+  FPlacer.PlaceIfAutomatic();
 }
 
 void TForm_main::Button6Click() {
@@ -539,7 +451,7 @@ void TForm_main::Button6Click() {
   Form1->FVideo->Open();
   Form1->exec();
   if (FState.FileList().size() > Listed && FState.CurIndex() != Before) {
-    PlaceIfAutomatic();
+    FPlacer.PlaceIfAutomatic();
   }
 }
 
@@ -548,7 +460,7 @@ int TForm_main::CustomPresetIndex() {
 }
 
 const TSizePreset &TForm_main::CurrentPreset() const {
-  return SizePresets()[static_cast<std::size_t>(ComboBox1->currentIndex())];
+  return ChosenPreset(ComboBox1);
 }
 
 void TForm_main::ComboBox1Change() {
@@ -572,23 +484,14 @@ void TForm_main::CheckBox2Click() {
 }
 
 void TForm_main::Button9Click() {
-  TBatchDialogOptions Options;
-  bool WidthOk = false;
-  bool HeightOk = false;
-  const int Width = Edit2->text().toInt(&WidthOk);
-  const int Height = Edit3->text().toInt(&HeightOk);
-  if (WidthOk && HeightOk) {
-    Options.CustomSize = QSize(Width, Height);
+  if (const std::optional<QStringList> Flagged = FBatch.Run(FPlacer.Models())) {
+    Review(*Flagged);
   }
-  Options.AsShown = CheckBox2->isChecked();
-  Options.Models = FPlacer.Models();
-  TBatchDialog Dialog(Edit1->text(), ComboBox1->currentIndex(), StrToInt(Edit4->text()), this,
-                      Options);
-  if (Dialog.exec() != QDialog::Accepted) {
-    return;
-  }
+}
+
+void TForm_main::Review(const QStringList &Flagged) {
   // 逐张检查: the photos the batch left for a person, stepped through as a folder is.
-  FState.NewList(Dialog.FlaggedPhotos());
+  FState.NewList(Flagged);
   FCache.DropAll();
   if (FState.HasCurrent()) {
     ShowPhoto(FState.CurIndex());
@@ -615,36 +518,7 @@ void TForm_main::PrefetchNeighbours(bool WithShown) {
 }
 
 void TForm_main::Button7Click() {
-  if (!FState.HasCurrent()) {
-    ShowStatus(QStringLiteral("没有照片，不能自动定位"));
-    return;
-  }
-  FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), OutputSide(Edit2),
-                   OutputSide(Edit3), CurrentPreset().Rule, CheckBox2->isChecked()});
-  ShowStatus(QStringLiteral("正在自动定位……"));
-}
-
-void TForm_main::PlaceIfAutomatic() {
-  if (CheckBox1->isChecked()) {
-    Button7Click();
-  }
-}
-
-void TForm_main::PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result) {
-  // The user may have moved on to another photo or size while this ran.
-  if (FState.CurIndex() != Request.Index || FState.CurIndex() >= FState.FileList().size() ||
-      FState.FileList()[FState.CurIndex()] != Request.FileName ||
-      StrToInt(Edit2->text()) != Request.OutWidth || StrToInt(Edit3->text()) != Request.OutHeight ||
-      CheckBox2->isChecked() != Request.AsShown) {
-    return;
-  }
-  if (Result.Placed) {
-    TrackBar1->setValue(Result.Zoom);
-    FState.Selector().SetFrameRect(Result.FrameTop, Result.FrameLeft, Request.OutWidth,
-                                   Request.OutHeight);
-    ShowPhoto(FState.CurIndex());
-  }
-  ShowStatus(StatusText(Result));
+  FPlacer.Place();
 }
 
 void TForm_main::TrackBar1Change() {

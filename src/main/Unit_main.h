@@ -1,7 +1,8 @@
 #pragma once
 
-#include "AutoPlacer.h"
+#include "BatchLaunch.h"
 #include "NeighbourViews.h"
+#include "PlacementControl.h"
 #include "SizePresets.h"
 #include "Unit1.h"
 #include "WorkingState.h"
@@ -85,7 +86,6 @@ public:
 protected:
   void closeEvent(QCloseEvent *Event) override;
   void showEvent(QShowEvent *Event) override;
-  bool eventFilter(QObject *Watched, QEvent *Event) override;
   void dragEnterEvent(QDragEnterEvent *Event) override;
   void dropEvent(QDropEvent *Event) override;
 
@@ -108,9 +108,6 @@ private:
   void ShowStatus(const QString &Text);
   void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
   void UpdateUndoButton();
-  void UndoKey();
-  void ZoomIn();
-  void ZoomOut();
   void ZoomBy(int Steps);
   // Leaves the view's pixels for the next turn of the event loop; later changes until then are
   // drawn in the same render.
@@ -127,17 +124,14 @@ private:
   void DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame);
   // The shown photo's view at the zoom of the moment, from the working state.
   TViewDescription ShownView() const;
-  // Keys pressed on the focused photo: the arrows step photos, with Alt they move the frame.
-  bool Image1Key(const QKeyEvent &Event);
   void MoveFrameBy(int Dx, int Dy);
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
-  // With 自动 on, a photo the user steps to is placed as if 自动定位 were clicked.
-  void PlaceIfAutomatic();
   // Asks the view cache for the photos the user is likely to step to next, after the shown one
   // when the view waits for it.
   void PrefetchNeighbours(bool WithShown = false);
-  void PlacementDone(const TPlaceRequest &Request, const TFrameResult &Result);
+  // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
+  void Review(const QStringList &Flagged);
 
   TMainDialogs FDialogs;
   QString FStartPath;
@@ -146,7 +140,8 @@ private:
   TTrash FTrash = TTrash::ForUser();
   TSaveHistory FHistory;
   TWorkingState FState;
-  TAutoPlacer FPlacer;
+  TPlacementControl FPlacer;
+  TBatchLaunch FBatch;
   bool FApplyingPreset = false;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;
