@@ -230,7 +230,7 @@ TCheckReport TPhotoChecker::Check(const QString &FileName, const TCheckRules &Ru
   } catch (const std::bad_alloc &) {
     return {FileName, QStringLiteral("内存不足，不能检查这张照片"), {}};
   } catch (const std::exception &Error) {
-    return {FileName, QStringLiteral("不能检查：%1").arg(QString::fromLocal8Bit(Error.what())), {}};
+    return {FileName, QStringLiteral("不能检查：%1").arg(QString::fromUtf8(Error.what())), {}};
   }
 }
 
