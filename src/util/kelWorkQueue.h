@@ -37,7 +37,6 @@ public:
 
   // Drops the jobs that have not started.
   void Clear() { FPool.clear(); }
-  void WaitForDone() { FPool.waitForDone(); }
 
 private:
   QThreadPool FPool;
