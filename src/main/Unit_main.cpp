@@ -1,14 +1,13 @@
 #include "Unit_main.h"
 
 #include "BatchLaunch.h"
-#include "CropCut.h"
-#include "CropEngine.h"
 #include "DecimalSpinEdit.h"
 #include "DropChoice.h"
 #include "MainFields.h"
 #include "MainKeys.h"
 #include "NeighbourViews.h"
 #include "PhotoView.h"
+#include "SaveControl.h"
 #include "SizePresets.h"
 #include "kelFile.h"
 #include "kelFindFile.h"
@@ -92,7 +91,12 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
       FPlacer(
           this, *this, FState, [this] { ShowPhoto(FState.CurIndex()); },
           [this](const QString &Text) { ShowStatus(Text); }),
-      FBatch(this, *this) {
+      FBatch(this, *this),
+      FSave(*this, FState, FCache,
+            {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
+             [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
+             [this](int Index) { ShowPhoto(Index); },
+             [this](const QString &Text) { ShowStatus(Text); }}) {
   OpenState = &FState;
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
@@ -599,97 +603,16 @@ void TForm_main::Edit2Change() {
   ShowPhotoFrame(FState.CurIndex(), F, true);
 }
 
-QImage TForm_main::CopyCrop(const TSelectFrame &F, int Width, int Height,
-                            bool &AnyPhotoPixel) const {
-  const TCrop Crop = CutCrop(Image1->Bitmap(), QPoint(0, 0),
-                             {F.Left, F.Top, F.Points[4].x, F.Points[4].y}, Width, Height);
-  AnyPhotoPixel = Crop.AnyPhotoPixel;
-  return Crop.Picture;
-}
-
-QImage TForm_main::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
-  const int Width = OutputSide(Edit2);
-  const int Height = OutputSide(Edit3);
-  FState.Selector().GetFrame(F);
-  ShowPhotoFrame(FState.CurIndex(), F, false);
-  return CopyCrop(F, Width, Height, AnyPhotoPixel);
-}
-
-void TForm_main::RefuseEmptyCrop(bool AnyPhotoPixel) const {
-  // Without a photo shown there is nothing to lose, and the crop is the white it always was.
-  if (!AnyPhotoPixel && FState.HasCurrent()) {
-    throw EKelError(QStringLiteral("取景框不在照片上，没有可保存的内容"));
-  }
-}
-
-void TForm_main::WriteCrop(TJPEGImage &Jpeg, const QString &FileName) {
-  const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
-  FCache.DropFile(FileName);
-  FCache.DropFile(Report.FileName);
-  // A file that was the current photo now holds the crop: the next render reads its new size.
-  if (FState.HasCurrent() &&
-      QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
-    FState.Reload();
-  }
-  if (Report.Replaced) {
-    FHistory.Add(Report);
-    UpdateUndoButton();
-    ShowStatus(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
-                               : Report.NotKept + QStringLiteral("，原照片没有保留"));
-  }
-}
-
-void TForm_main::UpdateUndoButton() {
-  Button8->setEnabled(!FHistory.IsEmpty());
-}
-
 void TForm_main::Button8Click() {
-  // Whatever happens, the button says whether anything is left to take back.
-  const auto Update = qScopeGuard([this] { UpdateUndoButton(); });
-  const QString Restored = FHistory.UndoLast();
-  FCache.DropFile(Restored);
-  const int Index = FState.IndexOf(Restored);
-  if (Index >= 0) {
-    FState.SetCurIndex(Index);
-    FState.Reload();
-    ShowPhoto(Index);
-  }
-  ShowStatus(QStringLiteral("已恢复原照片：%1").arg(Restored));
+  FSave.Undo();
 }
 
 void TForm_main::Button2Click() {
-  TSelectFrame F{};
-  bool AnyPhotoPixel = false;
-  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
-  Image1->ShowFrame(F);
-  RefuseEmptyCrop(AnyPhotoPixel);
-  const int Quality = StrToInt(Edit4->text());
-  TJPEGImage Jpeg;
-  EncodeCrop(Crop, Quality, CurrentPreset().Dpi, Jpeg);
-  if (!FState.HasCurrent()) {
-    throw ListIndexOutOfBounds(FState.CurIndex());
-  }
-  WriteCrop(Jpeg, FState.FileList()[FState.CurIndex()]);
-  InfoBox(QStringLiteral("保存完毕"));
+  FSave.SaveOver();
 }
 
 void TForm_main::Button3Click() {
-  QString Name = FLastSaveName;
-  if (!FDialogs.SaveName(Name)) {
-    return;
-  }
-  FLastSaveName = Name;
-  Name = EnsureExt(Name, QStringLiteral(".jpg"));
-  TSelectFrame F{};
-  bool AnyPhotoPixel = false;
-  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
-  const int Quality = StrToInt(Edit4->text());
-  TJPEGImage Jpeg;
-  EncodeCrop(Crop, Quality, CurrentPreset().Dpi, Jpeg);
-  Image1->ShowFrame(F);
-  RefuseEmptyCrop(AnyPhotoPixel);
-  WriteCrop(Jpeg, Name);
-  InfoBox(QStringLiteral("保存完毕"));
+  FSave.SaveAs();
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {

@@ -3,6 +3,7 @@
 #include "BatchLaunch.h"
 #include "NeighbourViews.h"
 #include "PlacementControl.h"
+#include "SaveControl.h"
 #include "SizePresets.h"
 #include "Unit1.h"
 #include "WorkingState.h"
@@ -97,17 +98,8 @@ private:
   void FormClose();
   // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
   void ScanFolder(const QString &Wanted = QString());
-  // The bitmap of the output size, copied from the clean view under the frame F;
-  // AnyPhotoPixel tells whether any of it came from the view.
-  QImage CopyCrop(const TSelectFrame &F, int Width, int Height, bool &AnyPhotoPixel) const;
-  // Steps shared by both save commands: sizes, frame, render without frame, copy.
-  QImage RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel);
-  // A crop with no pixel of the shown photo would replace a photo with white.
-  void RefuseEmptyCrop(bool AnyPhotoPixel) const;
   // The one-line notice at the bottom, for what must not stop the user with a box.
   void ShowStatus(const QString &Text);
-  void WriteCrop(TJPEGImage &Jpeg, const QString &FileName);
-  void UpdateUndoButton();
   void ZoomBy(int Steps);
   // Leaves the view's pixels for the next turn of the event loop; later changes until then are
   // drawn in the same render.
@@ -136,9 +128,6 @@ private:
   TMainDialogs FDialogs;
   QString FStartPath;
   QString FProgramFolder;
-  QString FLastSaveName;
-  TTrash FTrash = TTrash::ForUser();
-  TSaveHistory FHistory;
   TWorkingState FState;
   TPlacementControl FPlacer;
   TBatchLaunch FBatch;
@@ -146,6 +135,7 @@ private:
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;
   TViewCache FCache;
+  TSaveControl FSave;
   int FStep = 1; // the way the user last stepped
 };
 

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SaveControl.h"
+
+#include "CropCut.h"
+#include "CropEngine.h"
+#include "MainFields.h"
+#include "PhotoView.h"
+#include "WorkingState.h"
+#include "kelViewCache.h"
+#include "kelerror.h"
+#include "kelimage.h"
+#include "kelstr.h"
+#include "kelwindows.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace quadrel {
+
+TSaveControl::TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache,
+                           THooks Hooks)
+    : FUi(Ui), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
+
+void TSaveControl::SaveOver() {
+  TSelectFrame F{};
+  bool AnyPhotoPixel = false;
+  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
+  FUi.Image1->ShowFrame(F);
+  RefuseEmptyCrop(AnyPhotoPixel);
+  TJPEGImage Jpeg;
+  Encode(Crop, Jpeg);
+  if (!FState.HasCurrent()) {
+    throw ListIndexOutOfBounds(FState.CurIndex());
+  }
+  Write(Jpeg, FState.FileList()[FState.CurIndex()]);
+  InfoBox(QStringLiteral("保存完毕"));
+}
+
+void TSaveControl::SaveAs() {
+  QString Name = FLastSaveName;
+  if (!FHooks.SaveName(Name)) {
+    return;
+  }
+  FLastSaveName = Name;
+  Name = EnsureExt(Name, QStringLiteral(".jpg"));
+  TSelectFrame F{};
+  bool AnyPhotoPixel = false;
+  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
+  TJPEGImage Jpeg;
+  Encode(Crop, Jpeg);
+  FUi.Image1->ShowFrame(F);
+  RefuseEmptyCrop(AnyPhotoPixel);
+  Write(Jpeg, Name);
+  InfoBox(QStringLiteral("保存完毕"));
+}
+
+void TSaveControl::Undo() {
+  // Whatever happens, the button says whether anything is left to take back.
+  const auto Update = qScopeGuard([this] { UpdateUndoButton(); });
+  const QString Restored = FHistory.UndoLast();
+  FCache.DropFile(Restored);
+  const int Index = FState.IndexOf(Restored);
+  if (Index >= 0) {
+    FState.SetCurIndex(Index);
+    FState.Reload();
+    FHooks.ShowPhoto(Index);
+  }
+  FHooks.Status(QStringLiteral("已恢复原照片：%1").arg(Restored));
+}
+
+QImage TSaveControl::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
+  const int Width = OutputSide(FUi.Edit2);
+  const int Height = OutputSide(FUi.Edit3);
+  FState.Selector().GetFrame(F);
+  FHooks.DrawClean(F);
+  const TCrop Crop = CutCrop(FUi.Image1->Bitmap(), QPoint(0, 0),
+                             {F.Left, F.Top, F.Points[4].x, F.Points[4].y}, Width, Height);
+  AnyPhotoPixel = Crop.AnyPhotoPixel;
+  return Crop.Picture;
+}
+
+void TSaveControl::RefuseEmptyCrop(bool AnyPhotoPixel) const {
+  // Without a photo shown there is nothing to lose, and the crop is the white it always was.
+  if (!AnyPhotoPixel && FState.HasCurrent()) {
+    throw EKelError(QStringLiteral("取景框不在照片上，没有可保存的内容"));
+  }
+}
+
+void TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
+  EncodeCrop(Crop, StrToInt(FUi.Edit4->text()), ChosenPreset(FUi.ComboBox1).Dpi, Jpeg);
+}
+
+void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName) {
+  const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
+  FCache.DropFile(FileName);
+  FCache.DropFile(Report.FileName);
+  // A file that was the current photo now holds the crop: the next render reads its new size.
+  if (FState.HasCurrent() &&
+      QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
+    FState.Reload();
+  }
+  if (Report.Replaced) {
+    FHistory.Add(Report);
+    UpdateUndoButton();
+    FHooks.Status(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
+                                  : Report.NotKept + QStringLiteral("，原照片没有保留"));
+  }
+}
+
+void TSaveControl::UpdateUndoButton() {
+  FUi.Button8->setEnabled(!FHistory.IsEmpty());
+}
+
+} // namespace quadrel

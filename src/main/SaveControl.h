@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// 保存, 另存为 and 撤销: the pixels under the frame, at the output size and quality the fields
+// say, written over the photo or under a chosen name. A replaced original goes into the trash,
+// and undo takes the last one back.
+
+#include "kelSaveHistory.h"
+#include "kelTrash.h"
+#include "kelselectimage1.h"
+#include "ui_Form_main.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace quadrel {
+
+class TJPEGImage;
+class TViewCache;
+class TWorkingState;
+
+class TSaveControl {
+public:
+  struct THooks {
+    // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
+    std::function<bool(QString &FileName)> SaveName;
+    // Draws the current photo's view under Frame without the frame, for the copy.
+    std::function<void(const TSelectFrame &Frame)> DrawClean;
+    std::function<void(int Index)> ShowPhoto;
+    std::function<void(const QString &Text)> Status;
+  };
+
+  TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache, THooks Hooks);
+
+  void SaveOver(); // 保存
+  void SaveAs();   // 另存为
+  void Undo();     // 撤销
+
+private:
+  // The bitmap of the output size, copied from the clean view under the frame F; AnyPhotoPixel
+  // tells whether any of it came from the view.
+  QImage RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel);
+  // A crop with no pixel of the shown photo would replace a photo with white.
+  void RefuseEmptyCrop(bool AnyPhotoPixel) const;
+  void Encode(const QImage &Crop, TJPEGImage &Jpeg) const;
+  void Write(TJPEGImage &Jpeg, const QString &FileName);
+  void UpdateUndoButton();
+
+  const Ui::Form_main &FUi;
+  TWorkingState &FState;
+  TViewCache &FCache;
+  THooks FHooks;
+  QString FLastSaveName;
+  TTrash FTrash = TTrash::ForUser();
+  TSaveHistory FHistory;
+};
+
+} // namespace quadrel
