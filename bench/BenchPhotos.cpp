@@ -1,5 +1,6 @@
 #include "BenchPhotos.h"
 
+#include "FaceDetector.h"
 #include "kelimage.h"
 
 #include <QFile>
@@ -78,6 +79,16 @@ const QString &BenchBmp() {
 }
 QString BenchFile(const QString &Name) {
   return Fixtures().Folder.filePath(Name);
+}
+
+const QString &BenchCache() {
+  static const QString Folder = [] {
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(BenchFile(QStringLiteral("cache-home"))));
+    const QString Made = TFaceModels::DefaultCacheFolder();
+    TFaceModels(TFaceModels::DefaultLandmarkPath(), Made).Load();
+    return Made;
+  }();
+  return Folder;
 }
 
 void PlainDecode(const QString &FileName, int Eighths, bool Gray) {

@@ -52,6 +52,10 @@ private:
 void Paired(benchmark::State &State, const std::function<double()> &Case,
             const std::function<double()> &Reference);
 
+// $XDG_CACHE_HOME/quadrel in the temporary folder, with the face models' flat copy made; the
+// variable is set for the windows and processes the benchmarks start.
+const QString &BenchCache();
+
 // A path in the same temporary folder.
 QString BenchFile(const QString &Name);
 

@@ -1,12 +1,20 @@
 #include "AutoFrame.h"
 #include "BenchPhotos.h"
+#include "Unit_main.h"
 #include "kelgrayjpeg.h"
 #include "kelimage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -108,15 +116,6 @@ double DlibLoadMs() {
   return Ms;
 }
 
-const QString &BenchCache() {
-  static const QString Folder = [] {
-    const QString Made = BenchFile(QStringLiteral("cache"));
-    TFaceModels(TFaceModels::DefaultLandmarkPath(), Made).Load();
-    return Made;
-  }();
-  return Folder;
-}
-
 void ReportAgainstDlib(benchmark::State &State, double Ms) {
   State.counters["DlibMs"] = DlibLoadMs();
   State.counters["xDlib"] = Ms / DlibLoadMs();
@@ -159,5 +158,64 @@ void BM_AutoFrameModelFirstUse(benchmark::State &State) {
   ReportAgainstDlib(State, Ms / static_cast<double>(State.iterations()));
 }
 BENCHMARK(BM_AutoFrameModelFirstUse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One press of F in the window until the status line gives the result: the frame is placed.
+double PressMs(TForm_main &Form) {
+  QStatusBar *Status = Form.findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
+  QEventLoop Loop;
+  const QMetaObject::Connection Placed =
+      QObject::connect(Status, &QStatusBar::messageChanged, &Loop, [&Loop](const QString &Text) {
+        if (Text != QStringLiteral("正在自动定位……")) {
+          Loop.quit();
+        }
+      });
+  QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
+  QElapsedTimer Clock;
+  Clock.start();
+  QTest::keyClick(&Form, Qt::Key_F);
+  Loop.exec();
+  const double Ms = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+  QObject::disconnect(Placed);
+  return Ms;
+}
+
+// Everything the window still has to do (the zoom's render), then the given time idle.
+void Settle(int Ms) {
+  QEventLoop Loop;
+  QTimer::singleShot(Ms, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
+
+// The first "自动定位" pressed 2 s after a new window shows its 24 MP portrait, as a user
+// does: key to frame placed. xLater: against a later press on the same photo (the median of
+// three, each from the window's starting zoom).
+void BM_AutoFrameFirstPress(benchmark::State &State) {
+  BenchCache();
+  QTemporaryDir Folder;
+  QFile::copy(Portrait24(), Folder.filePath(QStringLiteral("portrait.jpg")));
+  double FirstMs = 0;
+  double LaterMs = 0;
+  for (auto _ : State) {
+    TForm_main Form(TMainDialogs{}, Folder.path());
+    Form.resize(936, 605);
+    Form.show();
+    Settle(2000);
+    FirstMs = PressMs(Form);
+    QSlider *Zoom = Form.findChild<QSlider *>(QStringLiteral("TrackBar1"));
+    const int Start = 100;
+    std::vector<double> Later;
+    for (int I = 0; I < 3; ++I) {
+      Zoom->setValue(Start);
+      Settle(1000);
+      Later.push_back(PressMs(Form));
+    }
+    LaterMs = Median(Later);
+  }
+  State.counters["FirstMs"] = FirstMs;
+  State.counters["LaterMs"] = LaterMs;
+  State.counters["xLater"] = FirstMs / LaterMs;
+  State.SetLabel("24 MP portrait, 160 x 200");
+}
+BENCHMARK(BM_AutoFrameFirstPress)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

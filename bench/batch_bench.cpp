@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -247,5 +250,123 @@ void BM_BatchThreads(benchmark::State &State) {
   State.counters["StartedPerPhoto"] = static_cast<double>(Started) / PhotoCount;
 }
 BENCHMARK(BM_BatchThreads)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A run of `Quadrel --batch` as a user starts it: a new process, the face models' flat copy in
+// its cache. Negative when it did not write every photo.
+double BatchProcessMs(const QString &Folder, int Jobs) {
+  BenchCache();
+  const QString Out = BenchFile(QStringLiteral("batch-process-out"));
+  QProcess Batch;
+  Batch.setStandardOutputFile(QProcess::nullDevice());
+  Batch.setStandardErrorFile(QProcess::nullDevice());
+  QElapsedTimer Clock;
+  Clock.start();
+  Batch.start(QStringLiteral(QUADREL_PROGRAM),
+              {QStringLiteral("--batch"), Folder, QStringLiteral("--out"), Out,
+               QStringLiteral("--preset"), QStringLiteral("居民身份证"), QStringLiteral("--jobs"),
+               QString::number(Jobs), QStringLiteral("--write-flagged")});
+  const bool Done = Batch.waitForFinished(-1) && Batch.exitStatus() == QProcess::NormalExit &&
+                    Batch.exitCode() == 0;
+  const double Ms = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+  QDir(Out).removeRecursively();
+  return Done ? Ms : -1;
+}
+
+// ImageMagick's decode, crop, resize and encode of each photo to about the batch's crop, one
+// single-threaded process per photo, Jobs of them at once.
+double ImageMagickMs(const QStringList &Photos, int Jobs) {
+  const QString Out = BenchFile(QStringLiteral("magick-out"));
+  QDir().mkpath(Out);
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  Environment.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+  std::atomic<int> Next = 0;
+  std::atomic<bool> Failed = false;
+  QElapsedTimer Clock;
+  Clock.start();
+  {
+    std::vector<std::jthread> Loops;
+    for (int J = 0; J < Jobs; ++J) {
+      Loops.emplace_back([&] {
+        for (int I = Next++; I < Photos.size(); I = Next++) {
+          QProcess Magick;
+          Magick.setProcessEnvironment(Environment);
+          Magick.start(QStringLiteral("/usr/bin/convert"),
+                       {Photos[I], QStringLiteral("-crop"), QStringLiteral("1600x1971+700+500"),
+                        QStringLiteral("+repage"), QStringLiteral("-resize"),
+                        QStringLiteral("358x441!"), QStringLiteral("-quality"),
+                        QStringLiteral("90"), Out + QStringLiteral("/%1.jpg").arg(I)});
+          if (!Magick.waitForFinished(-1) || Magick.exitCode() != 0) {
+            Failed = true;
+          }
+        }
+      });
+    }
+  }
+  const double Ms = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+  QDir(Out).removeRecursively();
+  return Failed ? -1 : Ms;
+}
+
+const QString &OnePhotoFolder() {
+  static const QString Folder = [] {
+    const QString Made = BenchFile(QStringLiteral("batch-one"));
+    QDir().mkpath(Made);
+    QFile::copy(BatchFolder() + QStringLiteral("/photo-01.jpg"),
+                Made + QStringLiteral("/photo-01.jpg"));
+    return Made;
+  }();
+  return Folder;
+}
+
+// One 12 MP photo through `Quadrel --batch`, start to exit, against ImageMagick's one process
+// for the same photo.
+void BM_BatchOnePhotoProcess(benchmark::State &State) {
+  double Ms = 0;
+  double MagickMs = 0;
+  for (auto _ : State) {
+    Ms = BatchProcessMs(OnePhotoFolder(), 1);
+    MagickMs = ImageMagickMs({OnePhotoFolder() + QStringLiteral("/photo-01.jpg")}, 1);
+  }
+  if (Ms < 0 || MagickMs < 0) {
+    State.SkipWithError("a run failed");
+    return;
+  }
+  State.counters["WallMs"] = Ms;
+  State.counters["ImageMagickMs"] = MagickMs;
+  State.counters["xImageMagick"] = Ms / MagickMs;
+}
+BENCHMARK(BM_BatchOnePhotoProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The 40 photos through `Quadrel --batch` with one job and with a job per core, and ImageMagick's
+// loop on as many cores: xOneJob is the speed-up over one job, xImageMagick ImageMagick's time
+// over the batch's (above 1: the batch is faster).
+void BM_BatchProcessCores(benchmark::State &State) {
+  const int Cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  const QStringList Photos = BatchPhotos(BatchFolder());
+  double OneMs = 0;
+  double AllMs = 0;
+  double MagickMs = 0;
+  for (auto _ : State) {
+    OneMs = BatchProcessMs(BatchFolder(), 1);
+    AllMs = BatchProcessMs(BatchFolder(), Cores);
+    MagickMs = ImageMagickMs(Photos, Cores);
+  }
+  if (OneMs < 0 || AllMs < 0 || MagickMs < 0) {
+    State.SkipWithError("a run failed");
+    return;
+  }
+  State.counters["Cores"] = Cores;
+  State.counters["OneJobMs"] = OneMs;
+  State.counters["AllJobsMs"] = AllMs;
+  State.counters["ImageMagickMs"] = MagickMs;
+  State.counters["PhotosPerSec"] = PhotoCount * 1000.0 / AllMs;
+  State.counters["xOneJob"] = OneMs / AllMs;
+  State.counters["xImageMagick"] = MagickMs / AllMs;
+}
+BENCHMARK(BM_BatchProcessCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
