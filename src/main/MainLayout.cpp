@@ -3,6 +3,7 @@
 // and ranges that come from the program's own tables.
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
+#include "MatteSetup.h"
 #include "SizePresets.h"
 #include "Unit_main.h"
 #include "kelViewSize.h"
@@ -42,6 +43,11 @@ void TForm_main::BuildControls() {
     ComboBox1->addItem(Preset.Name.toString());
   }
   ComboBox1->setCurrentIndex(CustomPresetIndex());
+  for (const TBackgroundEntry &Entry : BackgroundEntries) {
+    ComboBox2->addItem(QString::fromUtf8(Entry.Name),
+                       Entry.Colour ? QVariant(*Entry.Colour) : QVariant());
+  }
+  ComboBox2->addItem(QString::fromUtf8(CustomBackgroundEntry));
 
   QFont Hover(font());
   Hover.setPixelSize(19);

@@ -64,6 +64,7 @@ void TPhotoView::SetViewSize(int VW, int VH) {
       Resized.fill(Qt::white);
     }
     FBitmap = std::move(Resized);
+    ++FDrawSerial;
     FDrawn.reset();
     FWhite = true;
     update();
@@ -89,6 +90,7 @@ TDrawOutcome TPhotoView::DrawPhoto(const TViewDescription &View) {
     FBitmap.fill(Qt::white);
   }
   const TDrawOutcome Outcome = DrawTurned(View.FileName, FBitmap, View.Orientation);
+  ++FDrawSerial;
   FPreview.reset();
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Now : std::nullopt;
@@ -103,6 +105,7 @@ bool TPhotoView::Holds(const TViewDescription &View) const {
 QImage TPhotoView::ShowView(const TViewDescription &View, QImage &&Bitmap, TDrawOutcome Outcome) {
   QImage Previous = std::move(FBitmap);
   FBitmap = std::move(Bitmap);
+  ++FDrawSerial;
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Stamp(View) : std::nullopt;
   SetViewSize(FBitmap.width(), FBitmap.height());
@@ -120,10 +123,20 @@ void TPhotoView::Blank() {
   EndPreview();
   if (!FWhite) {
     FBitmap.fill(Qt::white);
+    ++FDrawSerial;
     FWhite = true;
     update();
   }
   FDrawn.reset();
+}
+
+void TPhotoView::ShowReplaced(const QImage &Composite) {
+  if (Composite.size() != FBitmap.size()) {
+    return;
+  }
+  FBitmap = Composite.convertToFormat(QImage::Format_RGB32);
+  ++FDrawSerial;
+  update();
 }
 
 void TPhotoView::ShowPreview(int VW, int VH) {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,14 @@ public:
   QImage ShowView(const TViewDescription &View, QImage &&Bitmap, TDrawOutcome Outcome);
   // Whites the bitmap, keeping its size: a photo that failed must not show the one before.
   void Blank();
+  // Puts the photo on a new background: Composite, of the bitmap's size, replaces its pixels.
+  // The view still holds the same file, so nothing is drawn again until it changes.
+  void ShowReplaced(const QImage &Composite);
+  // Counts every change of the bitmap's pixels, so a result computed from them can tell
+  // whether it still fits.
+  std::uint64_t DrawSerial() const { return FDrawSerial; }
+  // The next DrawPhoto draws the file again, for a background taken back.
+  void Undraw() { FDrawn.reset(); }
   // Takes the size of a view about to be drawn at once, showing the bitmap in hand stretched to
   // it until then; the bitmap itself is unchanged.
   void ShowPreview(int VW, int VH);
@@ -79,6 +88,7 @@ private:
   void Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShiftState Extra);
 
   QImage FBitmap;
+  std::uint64_t FDrawSerial = 0;
   // Set only after a complete draw: anything less is drawn again next time.
   std::optional<TFileStamp> FDrawn;
   bool FWhite = false;

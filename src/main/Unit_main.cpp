@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -76,6 +77,15 @@ bool RunSaveDialog(QWidget *Owner, QString &FileName) {
   return true;
 }
 
+bool RunColourDialog(QWidget *Owner, QRgb &Colour) {
+  const QColor Chosen = QColorDialog::getColor(QColor(Colour), Owner, QStringLiteral("底色"));
+  if (!Chosen.isValid()) {
+    return false;
+  }
+  Colour = Chosen.rgb();
+  return true;
+}
+
 } // namespace
 
 TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent,
@@ -87,11 +97,16 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FCache.SetFinishedNotice(nullptr);
         FCache.DropAll();
         FPlacer.Cancel();
+        FBackground.Cancel();
       }),
       FPlacer(
           this, *this, FState, [this] { ShowPhoto(FState.CurIndex()); },
           [this](const QString &Text) { ShowStatus(Text); }),
       FBatch(this, *this),
+      FBackground(this, FPlacer.Models(),
+                  [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
+                    RunHandler([&] { BackgroundDone(Request, Result); });
+                  }),
       FSave(*this, FState, FCache,
             {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
              [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
@@ -103,6 +118,9 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
   }
   if (!FDialogs.SaveName) {
     FDialogs.SaveName = [this](QString &FileName) { return RunSaveDialog(this, FileName); };
+  }
+  if (!FDialogs.ChooseColour) {
+    FDialogs.ChooseColour = [this](QRgb &Colour) { return RunColourDialog(this, Colour); };
   }
   if (!FProgramFolder.endsWith(u'/')) {
     FProgramFolder += u'/';
@@ -157,6 +175,7 @@ void TForm_main::ConnectHandlers() {
   connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
   connect(Button9, &QPushButton::clicked, this, Handle(&TForm_main::Button9Click));
   connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
+  connect(ComboBox2, &QComboBox::activated, this, Handle(&TForm_main::ComboBox2Change));
   connect(CheckBox2, &QCheckBox::toggled, this, Handle(&TForm_main::CheckBox2Click));
   connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
   connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
@@ -397,6 +416,9 @@ void TForm_main::DrawPlannedView(const TViewDescription &Plan, TSelectFrame Fram
     ShowStatus(QStringLiteral("照片已损坏，只显示了能读出的部分：%1").arg(FileName));
   }
   Image1->ShowFrame(WithFrame ? std::optional<TSelectFrame>(Frame) : std::nullopt);
+  if (Outcome == TDrawOutcome::Complete) {
+    UpdateBackground(Plan);
+  }
 }
 
 void TForm_main::ShowStatus(const QString &Text) {

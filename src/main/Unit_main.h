@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundSwap.h"
 #include "BatchLaunch.h"
 #include "NeighbourViews.h"
 #include "PlacementControl.h"
@@ -30,6 +31,8 @@ struct TMainDialogs {
   std::function<bool(QString &Dir)> SelectFolder;
   // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
   std::function<bool(QString &FileName)> SaveName;
+  // The colour chooser of 底色 自定义…: true with Colour set on OK; Colour comes in as the last.
+  std::function<bool(QRgb &Colour)> ChooseColour;
 };
 
 // The controls are the form's, by the names the handlers are called after.
@@ -77,6 +80,7 @@ public:
   void Button8Click();
   void Button9Click();
   void ComboBox1Change();
+  void ComboBox2Change();
   void CheckBox2Click();
   void Edit2Change();
   void TrackBar1Change();
@@ -124,6 +128,11 @@ private:
   void PrefetchNeighbours(bool WithShown = false);
   // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
   void Review(const QStringList &Flagged);
+  // 底色 (BackgroundHandlers.cpp): the colour chosen, none to keep the photo as it is.
+  std::optional<QRgb> ChosenBackground() const;
+  // After the view shows Plan's photo as drawn: asks for it on the chosen colour.
+  void UpdateBackground(const TViewDescription &Plan);
+  void BackgroundDone(const TBackgroundRequest &Request, const TBackgroundResult &Result);
 
   TMainDialogs FDialogs;
   QString FStartPath;
@@ -131,6 +140,10 @@ private:
   TWorkingState FState;
   TPlacementControl FPlacer;
   TBatchLaunch FBatch;
+  TBackgroundSwap FBackground;
+  // What the view's pixels were last put on a background for (or found unfit for it).
+  std::optional<TBackgroundRequest> FBackgroundShown;
+  int FBackgroundIndex = 0; // the 底色 entry chosen before, for a colour chooser cancelled
   bool FApplyingPreset = false;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;

@@ -23,12 +23,14 @@ constexpr double MedianToSigma = 1.0 / 1.538;
 constexpr double OutlierSigmas = 6.0;
 constexpr double OutlierFloor = 20.0;
 
-// Thresholds calibrated on the generated backdrops (noise up to 4 levels, gradients up to 40
-// levels, vignetting to 25 %) and on the astronaut's mottled studio backdrop, against the flag
-// and bookcase backdrops and Grace Hopper's flag: those stray by over 20 levels or 15 %.
-constexpr double MaxNoise = 9.0;
-constexpr double MaxOutlierShare = 0.06;
-constexpr double MaxRange = 90.0;
+// Thresholds calibrated between what must pass and what must not. Plain: the generated
+// backdrops (noise 3 levels, outliers under 1 %, brightness span up to 24 levels) and the
+// astronaut's mottled studio backdrop (noise 4.5, outliers 6 %, span 41-46). Not plain: the
+// generated flag and bookcase, the strong gradient (span 70) and Grace Hopper's flag (noise
+// 10-12, outliers 16-18 %, span 140).
+constexpr double MaxNoise = 8.0;
+constexpr double MaxOutlierShare = 0.10;
+constexpr double MaxRange = 56.0;
 
 // The fit is followed a region's width beyond it (a vignette goes on darkening), and held
 // constant further out, where a quadratic would run away.
@@ -124,18 +126,20 @@ std::vector<TSample> Collect(const QImage &Image, const QRect &Region, const TSa
   return Samples;
 }
 
-double BrightnessRange(const TBackdropFit &Fit) {
-  double Low = 1e9;
-  double High = -1e9;
-  for (int I = 0; I <= 8; ++I) {
-    for (int J = 0; J <= 8; ++J) {
-      const std::array<float, 3> C = Evaluate(Fit, I / 4.0 - 1.0, J / 4.0 - 1.0);
-      const double Brightness = (C[0] + C[1] + C[2]) / 3.0;
-      Low = std::min(Low, Brightness);
-      High = std::max(High, Brightness);
-    }
+// Over the sampled backdrop only, from its darkest to its brightest percent: beside and below
+// the person the fit is extrapolated.
+double BrightnessRange(const TBackdropFit &Fit, const std::vector<TSample> &Samples) {
+  std::vector<double> Brightness(Samples.size());
+  for (std::size_t I = 0; I < Samples.size(); ++I) {
+    const std::array<float, 3> C = Evaluate(Fit, Samples[I].U, Samples[I].V);
+    Brightness[I] = (C[0] + C[1] + C[2]) / 3.0;
   }
-  return High - Low;
+  const auto Low = Brightness.begin() + static_cast<std::ptrdiff_t>(Brightness.size() / 100);
+  const auto High = Brightness.begin() + static_cast<std::ptrdiff_t>(Brightness.size() * 99 / 100);
+  std::nth_element(Brightness.begin(), Low, Brightness.end());
+  const double Darkest = *Low;
+  std::nth_element(Brightness.begin(), High, Brightness.end());
+  return *High - Darkest;
 }
 
 } // namespace
@@ -173,7 +177,7 @@ TBackdropFit FitBackdrop(const QImage &Image, const QRect &Region, const TSample
   const auto Far = std::count_if(Distances.begin(), Distances.end(),
                                  [Outlier](double D) { return D > Outlier; });
   Fit.OutlierShare = static_cast<double>(Far) / static_cast<double>(Samples.size());
-  Fit.Range = BrightnessRange(Fit);
+  Fit.Range = BrightnessRange(Fit, Samples);
   return Fit;
 }
 

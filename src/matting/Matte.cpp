@@ -259,7 +259,9 @@ QRect BackdropRegion(const QRect &CropArea, QSize Image) {
   return CropArea.adjusted(-MX, -MY, MX, MY).intersected(QRect(QPoint(0, 0), Image));
 }
 
-TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request) {
+namespace {
+
+TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request) {
   TMatte Matte;
   const TFaceRegion Face(Request.FacePoints);
   if (Face.Empty() || Image.isNull()) {
@@ -289,6 +291,52 @@ TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request) {
   Estimate(Scene, Person, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise, Matte);
   Matte.Composite = Composite(Image, Scene, Matte.Alpha, Request.Colour);
   Matte.Outcome = TMatteOutcome::Replaced;
+  return Matte;
+}
+
+// The part's matte laid into the whole image, which keeps its pixels outside the part.
+void Embed(const QImage &Image, const QRect &Part, TMatte &Matte) {
+  QImage Whole = Image.copy();
+  std::vector<float> Alpha(static_cast<std::size_t>(Image.width()) * Image.height(), 1.0f);
+  std::vector<unsigned char> Trimap(Alpha.size(), tmForeground);
+  for (int Y = 0; Y < Part.height(); ++Y) {
+    std::copy_n(Matte.Composite.constScanLine(Y), 4 * Part.width(),
+                Whole.scanLine(Part.top() + Y) + 4 * Part.left());
+    const std::size_t From = static_cast<std::size_t>(Y) * Part.width();
+    const std::size_t To = static_cast<std::size_t>(Part.top() + Y) * Image.width() + Part.left();
+    std::copy_n(Matte.Alpha.begin() + static_cast<std::ptrdiff_t>(From), Part.width(),
+                Alpha.begin() + static_cast<std::ptrdiff_t>(To));
+    std::copy_n(Matte.Trimap.begin() + static_cast<std::ptrdiff_t>(From), Part.width(),
+                Trimap.begin() + static_cast<std::ptrdiff_t>(To));
+  }
+  Matte.Composite = std::move(Whole);
+  Matte.Alpha = std::move(Alpha);
+  Matte.Trimap = std::move(Trimap);
+}
+
+} // namespace
+
+QRect WorkArea(const QRect &CropArea, QSize Image) {
+  return CropArea
+      .adjusted(-CropArea.width(), -CropArea.height(), CropArea.width(), CropArea.height())
+      .intersected(QRect(QPoint(0, 0), Image));
+}
+
+TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request) {
+  const QRect Part = WorkArea(Request.CropArea, Image.size());
+  if (Part.isEmpty() || Part == Image.rect()) {
+    return MatteWhole(Image, Request);
+  }
+  TMatteRequest Shifted = Request;
+  Shifted.CropArea.translate(-Part.topLeft());
+  for (QPointF &P : Shifted.FacePoints) {
+    P -= Part.topLeft();
+  }
+  TMatte Matte = MatteWhole(Image.copy(Part), Shifted);
+  Matte.Backdrop.Region.translate(Part.topLeft());
+  if (Matte.Outcome == TMatteOutcome::Replaced) {
+    Embed(Image, Part, Matte);
+  }
   return Matte;
 }
 

@@ -44,6 +44,10 @@ struct TMatte {
 // Image is Format_RGB32. Never throws but std::bad_alloc.
 TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request);
 
+// What of the image the matte covers: the crop and as much again on each side. The rest keeps
+// its pixels, and the work stays in proportion to the crop however far the view is zoomed.
+QRect WorkArea(const QRect &CropArea, QSize Image);
+
 // The region whose backdrop is modelled: the crop widened on each side by a share of it.
 QRect BackdropRegion(const QRect &CropArea, QSize Image);
 

@@ -20,6 +20,19 @@ inline constexpr QRgb WhiteBackground = 0xffffffff;
 inline constexpr QRgb BlueBackground = 0xff438edb;
 inline constexpr QRgb RedBackground = 0xffff0000;
 
+// The choices a 底色 list offers before "自定义…", the first keeping the photo as it is.
+struct TBackgroundEntry {
+  const char *Name; // UTF-8
+  TBackground Colour;
+};
+inline constexpr TBackgroundEntry BackgroundEntries[] = {
+    {"保持原样", std::nullopt},
+    {"白色", WhiteBackground},
+    {"蓝色", BlueBackground},
+    {"红色", RedBackground},
+};
+inline constexpr const char *CustomBackgroundEntry = "自定义…";
+
 // "keep", "white", "blue", "red" or "#RRGGBB" into Background; false for anything else.
 bool ParseBackground(const QString &Text, TBackground &Background);
 // "#438EDB".

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 底色: the view's photo put on the colour chosen, and the crop cut from that view.
+#include "MatteSetup.h"
+#include "PhotoView.h"
+#include "Unit_main.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace quadrel {
+
+std::optional<QRgb> TForm_main::ChosenBackground() const {
+  const QVariant Colour = ComboBox2->currentData();
+  if (!Colour.isValid()) {
+    return std::nullopt;
+  }
+  return Colour.value<QRgb>();
+}
+
+void TForm_main::ComboBox2Change() {
+  const int Custom = ComboBox2->count() - 1;
+  if (ComboBox2->currentIndex() == Custom) {
+    const QVariant Last = ComboBox2->itemData(Custom);
+    QRgb Colour = Last.isValid() ? Last.value<QRgb>() : WhiteBackground;
+    if (!FDialogs.ChooseColour(Colour)) {
+      ComboBox2->setCurrentIndex(FBackgroundIndex);
+      return;
+    }
+    Colour |= 0xff000000u;
+    ComboBox2->setItemData(Custom, Colour);
+    ComboBox2->setItemText(Custom, ColourName(Colour));
+  }
+  FBackgroundIndex = ComboBox2->currentIndex();
+  FBackground.Cancel();
+  FBackgroundShown.reset();
+  if (!FState.HasCurrent()) {
+    return;
+  }
+  // Drawn again as it is; the chosen colour, if any, goes over it when its matte is ready.
+  Image1->Undraw();
+  StatusBar1->clearMessage();
+  ShowPhoto(FState.CurIndex());
+}
+
+void TForm_main::UpdateBackground(const TViewDescription &Plan) {
+  const std::optional<QRgb> Colour = ChosenBackground();
+  bool WidthOk = false;
+  bool HeightOk = false;
+  const int Width = Edit2->text().toInt(&WidthOk);
+  const int Height = Edit3->text().toInt(&HeightOk);
+  if (!Colour || !WidthOk || !HeightOk || Width < 1 || Height < 1) {
+    return;
+  }
+  const TBackgroundRequest Request{Plan.FileName,
+                                   Image1->DrawSerial(),
+                                   QSize(FState.PhotoWidth(), FState.PhotoHeight()),
+                                   *Colour,
+                                   Width,
+                                   Height,
+                                   CurrentPreset().Rule,
+                                   CheckBox2->isChecked()};
+  if (Request == FBackgroundShown || Request == FBackground.Pending()) {
+    return;
+  }
+  FBackground.Request(Request, Image1->Bitmap());
+  ShowStatus(QStringLiteral("正在换底色…"));
+}
+
+void TForm_main::BackgroundDone(const TBackgroundRequest &Request,
+                                const TBackgroundResult &Result) {
+  // The view has moved on (another photo, zoom, turn or colour): the result no longer fits.
+  if (Image1->DrawSerial() != Request.DrawSerial || ChosenBackground() != Request.Colour ||
+      !FState.HasCurrent() || FState.FileList()[FState.CurIndex()] != Request.FileName) {
+    return;
+  }
+  if (Result.Outcome == TMatteOutcome::Replaced) {
+    Image1->ShowReplaced(Result.Composite);
+  }
+  FBackgroundShown = Request;
+  FBackgroundShown->DrawSerial = Image1->DrawSerial();
+  ShowStatus(Result.Error.isEmpty() ? MatteOutcomeText(Result.Outcome, Request.Colour)
+                                    : Result.Error);
+}
+
+} // namespace quadrel

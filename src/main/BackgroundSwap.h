@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// Puts the photo the window shows on the background colour chosen under 底色, off the GUI
+// thread: the face is found, the backdrop judged and the matte computed from the view's own
+// pixels, so the crop cut from the view carries the new background. Only the newest request's
+// result is handed back; whether it still fits the view is the window's question.
+
+#include "AutoFrame.h"
+#include "Matte.h"
+#include "kelWorkQueue.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quadrel {
+
+struct TBackgroundRequest {
+  QString FileName;
+  std::uint64_t DrawSerial = 0; // of the view pixels the matte is computed from
+  QSize Photo;                  // the photo's size as the view shows it (turned or not)
+  QRgb Colour = 0;
+  int OutWidth = 0; // the crop's size and rule, which say where the ID crop lies
+  int OutHeight = 0;
+  TPlacementRule Rule = TPlacementRule::Head;
+  bool AsShown = false;
+  bool operator==(const TBackgroundRequest &) const = default;
+};
+
+struct TBackgroundResult {
+  TMatteOutcome Outcome = TMatteOutcome::NoFace;
+  QImage Composite; // Replaced only
+  QString Error;    // the photo could not be read
+};
+
+class TBackgroundSwap {
+public:
+  using TDone = std::function<void(const TBackgroundRequest &, const TBackgroundResult &)>;
+
+  // Context receives Done on its thread and must outlive this.
+  TBackgroundSwap(QObject *Context, std::shared_ptr<TFaceModels> Models, TDone Done);
+
+  // Supersedes any request still running; View is the view's bitmap now.
+  void Request(const TBackgroundRequest &Request, const QImage &View);
+  // Forgets the pending request, so its result is dropped.
+  void Cancel();
+  // The request whose result is awaited, if any.
+  const std::optional<TBackgroundRequest> &Pending() const { return FPending; }
+  // For tests: returns once every result asked for has been delivered or dropped.
+  void WaitForIdle();
+
+private:
+  struct TWorker {
+    std::shared_ptr<TFaceModels> Models;
+    std::unique_ptr<TAutoFramer> Framer;
+  };
+
+  QObject *FContext;
+  TDone FDone;
+  std::shared_ptr<TWorker> FWorker;
+  std::optional<TBackgroundRequest> FPending;
+  unsigned FGeneration = 0;
+  // Declared last: it goes first and waits for the running job, which uses FWorker.
+  TWorkQueue FQueue{1};
+};
+
+// The matte of View for Request, as the worker computes it; Framer finds the face.
+TBackgroundResult SwapBackground(TAutoFramer &Framer, const TBackgroundRequest &Request,
+                                 const QImage &View);
+
+} // namespace quadrel

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FaceRegion.h"
+#include "MainWindowFixture.h"
+#include "MatteSetup.h"
+#include "PortraitFixtures.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QStatusBar>
+
+using namespace quadrel;
+using namespace quadrel::test;
+
+namespace {
+
+class Background : public MainWindow {
+protected:
+  void StartWithColours(const QString &Folder) {
+    Start(Folder);
+    // The colour chooser answers as the test says; the fixture's Start sets the others.
+    Form.reset();
+    TMainDialogs Dialogs;
+    Dialogs.SaveName = [this](QString &FileName) {
+      FileName = SaveName;
+      return !SaveName.isEmpty();
+    };
+    Dialogs.ChooseColour = [this](QRgb &Colour) {
+      OfferedColour = Colour;
+      if (!ChosenColour) {
+        return false;
+      }
+      Colour = *ChosenColour;
+      return true;
+    };
+    Form = std::make_unique<TForm_main>(Dialogs, Folder);
+  }
+  QComboBox *Colours() const { return Control<QComboBox>("ComboBox2"); }
+  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  void Choose(int Index) {
+    Colours()->setCurrentIndex(Index);
+    Q_EMIT Colours()->activated(Index);
+    Settle();
+  }
+  // Steps to the photo of that name; the folder lists its files in the file system's order.
+  void ShowFile(const char *Name) {
+    for (int Step = 0; Step < TForm_main::FileList().size(); ++Step) {
+      if (TForm_main::FileList()[TForm_main::CurIndex()].endsWith(QLatin1String(Name))) {
+        return;
+      }
+      Click("Button5");
+    }
+    FAIL() << Name;
+  }
+  bool WaitForMatte() {
+    return QTest::qWaitFor([this] { return !Status().startsWith(QStringLiteral("正在")); }, 60000);
+  }
+  void CopyPortrait(const QString &From, const char *To) {
+    ASSERT_TRUE(QFile::copy(From, PhotoPath(QString::fromLatin1(To))));
+  }
+  QByteArray SaveAs(const char *Name) {
+    SaveName = Other.filePath(QString::fromLatin1(Name));
+    Click("Button3");
+    QFile File(SaveName);
+    EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Name;
+    return File.readAll();
+  }
+
+  std::optional<QRgb> ChosenColour;
+  QRgb OfferedColour = 0;
+};
+
+TEST_F(Background, TheListKeepsThePhotoUntilAColourIsChosen) {
+  CopyPortrait(Astronaut().Path, "a.jpg");
+  StartWithColours(Photos.path());
+  QStringList Names;
+  for (int I = 0; I < Colours()->count(); ++I) {
+    Names << Colours()->itemText(I);
+  }
+  EXPECT_EQ(Names, QStringList({"保持原样", "白色", "蓝色", "红色", "自定义…"}));
+  EXPECT_EQ(Colours()->currentIndex(), 0);
+  EXPECT_EQ(Control<QWidget>("Label10")->geometry().topLeft(), QPoint(370, 162));
+  EXPECT_EQ(Colours()->geometry(), QRect(406, 156, 120, 28));
+  Click("Button7"); // the frame onto the head
+  ASSERT_TRUE(WaitForMatte());
+  const QByteArray Before = SaveAs("before.jpg");
+  EXPECT_FALSE(Status().contains(QStringLiteral("底色")));
+
+  Choose(2);
+  EXPECT_EQ(Status(), QStringLiteral("正在换底色…"));
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #438EDB"));
+  const QByteArray Blue = SaveAs("blue.jpg");
+  EXPECT_NE(Blue, Before);
+  // The backdrop above the astronaut's head, in the crop's top row, is the new blue.
+  const QImage Crop = ReadJpeg(Other.filePath("blue.jpg"));
+  const QRgb Corner = Crop.pixel(3, 3);
+  EXPECT_NEAR(qRed(Corner), 0x43, 8);
+  EXPECT_NEAR(qGreen(Corner), 0x8e, 8);
+  EXPECT_NEAR(qBlue(Corner), 0xdb, 8);
+
+  Choose(0);
+  EXPECT_EQ(SaveAs("again.jpg"), Before) << "back to 保持原样, the crop is today's";
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(Background, TheFaceKeepsItsPixelsAndTheCropIsTheView) {
+  CopyPortrait(Astronaut().Path, "a.jpg");
+  StartWithColours(Photos.path());
+  const QImage AsDrawn = View()->Bitmap().copy();
+  Choose(1);
+  ASSERT_TRUE(WaitForMatte());
+  ASSERT_EQ(Status(), QStringLiteral("已换为 #FFFFFF"));
+  const QImage Shown = View()->Bitmap();
+  ASSERT_EQ(Shown.size(), AsDrawn.size());
+  // Between the eyes and the mouth, well inside the landmarks' hull.
+  const TPortrait P = Astronaut();
+  const QRect Face = QRectF(P.LeftEye, P.Chin).normalized().toRect().adjusted(0, 0, 20, -10);
+  EXPECT_EQ(Shown.copy(Face), AsDrawn.copy(Face));
+  EXPECT_EQ(Shown.pixel(220, 5), 0xffffffffu) << "above the hair";
+  const QByteArray Saved = SaveAs("white.jpg");
+  const QImage Crop = ReadJpeg(Other.filePath("white.jpg"));
+  EXPECT_LT(MeanDifference(Crop, Shown.copy(Frame().Left, Frame().Top, 160, 200)), 3.0);
+}
+
+TEST_F(Background, AFlagBehindTheHeadOrNoFaceLeavesThePhotoAsItIs) {
+  const struct {
+    const char *Name;
+    std::function<void(const QString &)> Write;
+    QString Reason;
+  } Cases[] = {
+      {"grace.jpg", [](const QString &To) { QFile::copy(GraceHopper().Path, To); },
+       QStringLiteral("背景不是纯色，无法换底色")},
+      {"pattern.jpg", [](const QString &To) { WriteJpeg(To, Pattern(400, 300)); },
+       QStringLiteral("未找到人脸，无法换底色")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QTemporaryDir Folder;
+    Case.Write(Folder.filePath(QString::fromLatin1(Case.Name)));
+    StartWithColours(Folder.path());
+    const QByteArray Kept = SaveAs("kept.jpg");
+    Choose(3);
+    ASSERT_TRUE(WaitForMatte());
+    EXPECT_EQ(Status(), Case.Reason);
+    EXPECT_EQ(SaveAs("red.jpg"), Kept) << "saved as it is";
+  }
+}
+
+TEST_F(Background, AResultForAPhotoTheUserLeftIsDropped) {
+  CopyPortrait(Astronaut().Path, "a.jpg");
+  // The same size, no face: the first photo's matte would fit its view.
+  WriteJpeg(PhotoPath("b.jpg"), Pattern(512, 512));
+  StartWithColours(Photos.path());
+  ShowFile("a.jpg");
+  Choose(2);
+  EXPECT_EQ(Status(), QStringLiteral("正在换底色…"));
+  Click("Button5"); // while the astronaut's matte runs
+  ASSERT_TRUE(TForm_main::FileList()[TForm_main::CurIndex()].endsWith(QLatin1String("b.jpg")));
+  const QImage Second = View()->Bitmap().copy();
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("未找到人脸，无法换底色"));
+  EXPECT_EQ(View()->Bitmap(), Second);
+  Click("Button4"); // back: the astronaut is put on blue again
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #438EDB"));
+  EXPECT_EQ(View()->Bitmap().pixel(220, 5), 0xff438edbu);
+}
+
+TEST_F(Background, ACustomColourIsChosenInTheDialogAndShownAsHex) {
+  CopyPortrait(Astronaut().Path, "a.jpg");
+  StartWithColours(Photos.path());
+  Choose(1);
+  ASSERT_TRUE(WaitForMatte());
+  ChosenColour.reset(); // cancelled: the entry before stays
+  Choose(4);
+  EXPECT_EQ(Colours()->currentIndex(), 1);
+  EXPECT_EQ(OfferedColour, 0xffffffffu);
+  ChosenColour = 0xff20c040;
+  Choose(4);
+  EXPECT_EQ(Colours()->currentText(), QStringLiteral("#20C040"));
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #20C040"));
+  EXPECT_EQ(View()->Bitmap().pixel(220, 5), 0xff20c040u);
+  ChosenColour.reset();
+  Choose(4); // chosen again, the dialog offers the colour chosen last
+  EXPECT_EQ(OfferedColour, 0xff20c040u);
+}
+
+} // namespace
