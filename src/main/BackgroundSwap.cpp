@@ -3,7 +3,6 @@
 
 #include "MatteSetup.h"
 
-#include <QCoreApplication>
 #include <new>
 
 namespace quadrel {
@@ -37,11 +36,6 @@ void TBackgroundSwap::Request(const TBackgroundRequest &Request, const QImage &V
 void TBackgroundSwap::Cancel() {
   ++FGeneration;
   FPending.reset();
-}
-
-void TBackgroundSwap::WaitForIdle() {
-  FQueue.WaitForDone();
-  QCoreApplication::sendPostedEvents(FContext);
 }
 
 TBackgroundResult SwapBackground(TAutoFramer &Framer, const TBackgroundRequest &Request,

@@ -51,8 +51,6 @@ public:
   void Cancel();
   // The request whose result is awaited, if any.
   const std::optional<TBackgroundRequest> &Pending() const { return FPending; }
-  // For tests: returns once every result asked for has been delivered or dropped.
-  void WaitForIdle();
 
 private:
   struct TWorker {
