@@ -15,7 +15,6 @@
 #include "kelViewSize.h"
 #include "kelerror.h"
 #include "kelimage.h"
-#include "kelstr.h"
 #include "kelwindows.h"
 
 #include <QCheckBox>
