@@ -22,7 +22,7 @@ bool TakesValue(const QString &Option) {
       QStringLiteral("--batch"),  QStringLiteral("--out"),     QStringLiteral("--size"),
       QStringLiteral("--preset"), QStringLiteral("--quality"), QStringLiteral("--jobs"),
       QStringLiteral("--name"),   QStringLiteral("--check"),   QStringLiteral("--max-kb"),
-      QStringLiteral("--min-kb"), QStringLiteral("--dpi")};
+      QStringLiteral("--min-kb"), QStringLiteral("--dpi"),     QStringLiteral("--sheet")};
   return Options.contains(Option);
 }
 
@@ -41,7 +41,15 @@ bool QtTakesValue(const QString &Option) {
 
 bool IsSwitch(const QString &Option) {
   return Option == u"--write-flagged" || Option == u"--overwrite" || Option == u"--as-shown" ||
-         Option == u"--with-check";
+         Option == u"--with-check" || Option == u"--sheet-mix";
+}
+
+QString PaperNames() {
+  QStringList Names;
+  for (const TPaper &Paper : Papers()) {
+    Names.append(Paper.Name.toString());
+  }
+  return Names.join(u'|');
 }
 
 QString PresetNames() {
@@ -218,6 +226,9 @@ void TParser::FinishSize() {
     FLine.Batch.Width = static_cast<int>(Width);
     FLine.Batch.Height = static_cast<int>(Height);
   }
+  if (FLine.Batch.SheetMix && FLine.Batch.SheetPaper == nullptr) {
+    FLine.Batch.SheetPaper = &Papers().front();
+  }
   if (FMinKb) {
     FLine.Batch.Limit.MinKb = *FMinKb;
   }
@@ -255,6 +266,13 @@ void TParser::Take(const QString &Option, const QString &Value) {
     Batch.Quality = Integer(Option, Value, 1, 100).value_or(Batch.Quality);
   } else if (Option == u"--max-kb" || Option == u"--min-kb") {
     (Option == u"--max-kb" ? FMaxKb : FMinKb) = Integer(Option, Value, 1, MaxLimitKb);
+  } else if (Option == u"--sheet") {
+    Batch.SheetPaper = FindPaper(Value);
+    if (Batch.SheetPaper == nullptr) {
+      Fail(QStringLiteral("没有“%1”这种相纸；可用的：%2").arg(Value, PaperNames()));
+    }
+  } else if (Option == u"--sheet-mix") {
+    Batch.SheetMix = true;
   } else if (Option == u"--dpi") {
     FDpi = Integer(Option, Value, 1, 65535);
   } else if (Option == u"--jobs") {
@@ -374,6 +392,10 @@ QString UsageText() {
              "  --max-kb 大小       文件不大于这么多 KB（1 KB = 1024 字节）：从 --quality 往下\n"
              "                      找放得下的最高质量；质量 1 也放不下时不写出\n"
              "  --min-kb 大小       文件不小于这么多 KB；达不到时照样写出，标记“文件小于下限”\n"
+             "  --sheet 相纸        每张证件照旁边写一张排版图 {name}-排版.jpg：%2，\n"
+             "                      300 dpi，照片按实际尺寸，2 毫米间隔，有裁切线\n"
+             "  --sheet-mix         排版图上放不同的照片（按文件名顺序），写成 排版-1.jpg 等；\n"
+             "                      不写 --sheet 时用 6寸\n"
              "  --jobs 数目         同时处理几张照片，默认每个处理器核心一张\n"
              "  --name 格式         文件名：{name} 是原文件名，{n} 是序号；默认 {name}\n"
              "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"
@@ -390,7 +412,7 @@ QString UsageText() {
              "2 参数错误，或无法开始（例如输出文件夹不能创建）。--with-check 时有照片不通过\n"
              "检查也是 1。--check：0 每张都通过；1 有照片不通过或读不出；2 "
              "参数错误或报告写不出。\n")
-      .arg(PresetNames());
+      .arg(PresetNames(), PaperNames());
 }
 
 QString VersionText() {

@@ -64,6 +64,10 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
   for (QSpinBox *Box : {MinKbBox, MaxKbBox}) {
     Box->setRange(0, MaxLimitKb);
   }
+  SheetBox->addItem(QStringLiteral("不排版"));
+  for (const TPaper &Paper : Papers()) {
+    SheetBox->addItem(Paper.Name.toString());
+  }
   JobsBox->setRange(0, MaxBatchJobs);
   JobsBox->setSpecialValueText(
       QStringLiteral("每个处理器核心一张（%1）").arg(QThread::idealThreadCount()));
@@ -150,6 +154,10 @@ TBatchSettings TBatchDialog::Settings() const {
   }
   Settings.Quality = QualityBox->value();
   Settings.Limit = {MinKbBox->value(), MaxKbBox->value()};
+  if (SheetBox->currentIndex() > 0) {
+    Settings.SheetPaper = &Papers()[static_cast<std::size_t>(SheetBox->currentIndex() - 1)];
+    Settings.SheetMix = SheetMixCheck->isChecked();
+  }
   Settings.NamePattern = NameEdit->text();
   Settings.Jobs = JobsBox->value();
   Settings.OverwriteOriginals = OverwriteCheck->isChecked();

@@ -166,6 +166,10 @@ QStringList SummaryLines(const TBatchReport &Report) {
                      .arg(Report.Count(TPhotoOutcome::Flagged))
                      .arg(Report.Count(TPhotoOutcome::Failed)));
   }
+  if (!Report.Sheets.isEmpty()) {
+    Lines.append(QStringLiteral("排版图：%1 张").arg(Report.Sheets.size()));
+  }
+  Lines.append(Report.SheetErrors);
   if (Report.Checked && Total > 0) {
     Lines.append(QStringLiteral("规格检查：%1 张不通过").arg(Report.CheckFailedCount()));
   }

@@ -43,6 +43,8 @@ struct TBatchReport {
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
   bool Cancelled = false;
   bool Checked = false;     // each photo written was checked against the preset
+  QStringList Sheets;       // the print sheets written
+  QStringList SheetErrors;  // mixed sheets not written, and why
   bool SizeLimited = false; // the run had a file-size window: the CSV gives quality and size
 
   // Photos written whose check did not pass.

@@ -2,6 +2,7 @@
 
 #include "BatchCheck.h"
 #include "BatchNames.h"
+#include "BatchSheets.h"
 #include "CropEngine.h"
 #include "kelFileIdentity.h"
 #include "kelFindFile.h"
@@ -97,22 +98,23 @@ void WriteCrop(const TShared &Shared, TPhotoResult &Result, const QImage &Crop) 
   SaveWithin(Shared, Result, Crop, Result.OutputFile, &Shared.Trash, TLinks::Refuse);
 }
 
-void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
-             TPhotoResult &Result) {
+// The crop written, or null.
+QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
+               TPhotoResult &Result) {
   const TBatchSettings &S = Shared.Settings;
   TFrameResult &P = Result.Placement;
   P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule, S.AsShown);
   if (!P.Error.isEmpty()) {
     Result.Outcome = TPhotoOutcome::Failed;
     Result.Error = P.Error;
-    return;
+    return {};
   }
   if (!P.Placed || (P.Flags != 0 && !S.WriteFlagged)) {
     if (P.Placed) {
       Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName, S.AsShown));
     }
     Result.Outcome = TPhotoOutcome::Flagged;
-    return;
+    return {};
   }
   const TRenderedCrop Rendered =
       RenderCrop({Result.FileName,
@@ -130,20 +132,20 @@ void Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
   }
   // The last moment a cancel can keep a photo from being written.
   if (Shared.Cancelled) {
-    return;
+    return {};
   }
   WriteCrop(Shared, Result, Rendered.Crop.Picture);
   Result.Outcome = TPhotoOutcome::Written;
   if (Checker != nullptr) {
     Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules);
   }
+  return Rendered.Crop.Picture;
 }
 
-void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
-                   TPhotoResult &Result) noexcept {
+QImage ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checker,
+                     TPhotoResult &Result) noexcept {
   try {
-    Process(Shared, Framer, Checker, Result);
-    return;
+    return Process(Shared, Framer, Checker, Result);
   } catch (const EKelError &Error) {
     Result.Error = Error.Message();
   } catch (const std::bad_alloc &) {
@@ -154,6 +156,7 @@ void ProcessOrFail(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Ch
     Result.Error = QStringLiteral("未知错误");
   }
   Result.Outcome = TPhotoOutcome::Failed;
+  return {};
 }
 
 // 报告.csv, or, when that name is a link someone put there, the first free 报告-N.csv, so that
@@ -262,6 +265,13 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   const TCheckRules CheckRules = BatchCheckRules(FSettings);
   const TShared Shared{FSettings, Inputs, Trash, FCancelled, CheckRules};
   Report.Checked = FSettings.Check;
+  std::optional<TBatchSheets> Sheets;
+  if (FSettings.SheetPaper != nullptr) {
+    Sheets.emplace(FSettings, Report.OutputFolder, Total, Trash, [&Inputs](const QString &Path) {
+      const std::optional<TFileIdentity> Id = FileIdentityOf(Path);
+      return Id && Inputs.count(Id->Node) != 0;
+    });
+  }
   const TClock::time_point Start = TClock::now();
   std::atomic<int> Next = 0;
   std::mutex ProgressLock;
@@ -287,7 +297,13 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     for (int I = Next++; I < Total && !FCancelled && !OutOfMemory; I = Next++) {
       TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
       Tell(Result.FileName, false);
-      ProcessOrFail(Shared, Framer, Checker ? &*Checker : nullptr, Result);
+      const QImage Crop = ProcessOrFail(Shared, Framer, Checker ? &*Checker : nullptr, Result);
+      if (Sheets) {
+        const QString Problem = Sheets->PhotoDone(I, Result.OutputFile, Crop);
+        if (!Problem.isEmpty()) {
+          Result.Error = Problem;
+        }
+      }
       Tell(Result.FileName, true);
     }
   };
@@ -313,6 +329,11 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
     throw EKelError(QStringLiteral("内存不足，不能载入人脸模型"));
   }
   Report.Cancelled = FCancelled && Report.Count(TPhotoOutcome::NotDone) > 0;
+  if (Sheets) {
+    Sheets->Finish();
+    Report.Sheets = Sheets->Written();
+    Report.SheetErrors = Sheets->Errors();
+  }
   WriteReport(Report, Trash);
   return Report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlacementRules.h"
+#include "PrintSheet.h"
 #include "SizeLimit.h"
 #include "SizePresets.h"
 
@@ -35,6 +36,10 @@ struct TBatchSettings {
   const TSizePreset *Preset = nullptr;
   // Each ID photo written is checked against the preset (规格检查); the CSV gains 检查.
   bool Check = false;
+  // 排版: a print sheet of copies beside each ID photo ({name}-排版.jpg) on this paper, or with
+  // SheetMix sheets of different photos in name order (排版-1.jpg …); nullptr: no sheets.
+  const TPaper *SheetPaper = nullptr;
+  bool SheetMix = false;
 };
 
 inline constexpr int MaxBatchJobs = 256;

@@ -110,6 +110,31 @@ TEST_F(BatchCommandLine, SizeWindowsMillimetresAndDensity) {
   }
 }
 
+TEST_F(BatchCommandLine, SheetsOnAPaperOrMixed) {
+  EXPECT_EQ(Parse({"--batch", "DIR"}).Batch.SheetPaper, nullptr) << "no sheets by default";
+  const struct {
+    QStringList Arguments;
+    const char16_t *Paper;
+    bool Mix;
+  } Cases[] = {
+      {{"--sheet", "6寸"}, u"6寸", false},
+      {{"--sheet=a4"}, u"A4", false},
+      {{"--sheet", "5寸", "--sheet-mix"}, u"5寸", true},
+      {{"--sheet-mix"}, u"6寸", true},
+  };
+  for (const auto &C : Cases) {
+    const TCommandLine Line = Parse(QStringList({"--batch", "DIR"}) + C.Arguments);
+    SCOPED_TRACE(C.Arguments.join(u' ').toStdString());
+    ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << Line.Error.toStdString();
+    ASSERT_NE(Line.Batch.SheetPaper, nullptr);
+    EXPECT_EQ(Line.Batch.SheetPaper->Name, C.Paper);
+    EXPECT_EQ(Line.Batch.SheetMix, C.Mix);
+  }
+  EXPECT_EQ(Parse({"--batch", "DIR", "--sheet", "7寸"}).Error,
+            QStringLiteral("没有“7寸”这种相纸；可用的：6寸|5寸|A4"));
+  EXPECT_EQ(Parse({"--sheet", "6寸"}).Error, QStringLiteral("--sheet 只能和 --batch 一起用"));
+}
+
 TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
   const struct {
     QStringList Arguments;
@@ -184,7 +209,7 @@ TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
   for (const char *Option :
        {"--batch", "--out", "--preset", "--size", "--quality", "--jobs", "--name",
         "--write-flagged", "--as-shown", "--overwrite", "--with-check", "--check", "--help",
-        "--version", "--max-kb", "--min-kb", "--dpi"}) {
+        "--version", "--max-kb", "--min-kb", "--dpi", "--sheet", "--sheet-mix"}) {
     EXPECT_TRUE(Usage.contains(QString::fromLatin1(Option))) << Option;
   }
   for (const TSizePreset &Preset : SizePresets()) {

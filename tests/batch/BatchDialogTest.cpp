@@ -127,6 +127,18 @@ TEST_F(BatchDialog, APresetsFileSizeWindowFillsTheFieldsAndACustomSizeTakesMilli
   EXPECT_EQ(Dialog->Settings().Dpi, 0);
 }
 
+TEST_F(BatchDialog, SheetsAreAskedForWithAPaper) {
+  Open();
+  EXPECT_EQ(Control<QComboBox>("SheetBox")->currentText(), QStringLiteral("不排版"));
+  EXPECT_EQ(Dialog->Settings().SheetPaper, nullptr);
+  Control<QComboBox>("SheetBox")->setCurrentText(QStringLiteral("5寸"));
+  Control<QCheckBox>("SheetMixCheck")->setChecked(true);
+  const TBatchSettings S = Dialog->Settings();
+  ASSERT_NE(S.SheetPaper, nullptr);
+  EXPECT_EQ(S.SheetPaper->Name, u"5寸");
+  EXPECT_TRUE(S.SheetMix);
+}
+
 TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
   Open();

@@ -498,3 +498,83 @@ TEST_F(BatchRun, WithoutAWindowTheReportKeepsItsColumns) {
 
 } // namespace
 } // namespace quadrel
+
+namespace quadrel {
+namespace {
+
+// The ID photos' sheets: beside each, or mixed in name order; at 300 dpi in their JFIF header.
+TEST_F(BatchRun, PrintSheetsBesideEachPhotoOrMixed) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  ApplyPreset(Settings, SizePresets()[1]); // 一寸: 295 x 413 at 300 dpi, 12 to a 6寸 sheet
+  struct TCase {
+    const char *What;
+    const char16_t *Paper;
+    bool Mix;
+    QStringList Sheets;
+    QSize Size;
+  };
+  const TCase Cases[] = {
+      {"one beside each",
+       u"6寸",
+       false,
+       {"astronaut-big-排版.jpg", "grace-big-排版.jpg"},
+       QSize(1205, 1795)},
+      {"A4", u"A4", false, {"astronaut-big-排版.jpg", "grace-big-排版.jpg"}, QSize(2480, 3508)},
+      {"mixed", u"5寸", true, {"排版-1.jpg"}, QSize(1051, 1500)},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Settings.SheetPaper = FindPaper(Case.Paper);
+    Settings.SheetMix = Case.Mix;
+    Settings.OutputFolder = Other.filePath(QString::fromLatin1(Case.What));
+    const TBatchReport Report = Run();
+    ASSERT_EQ(Report.Count(TPhotoOutcome::Written), 2);
+    EXPECT_TRUE(Report.SheetErrors.isEmpty()) << Report.SheetErrors.join(u'\n').toStdString();
+    QStringList Written;
+    for (const QString &Sheet : Report.Sheets) {
+      Written.append(QFileInfo(Sheet).fileName());
+      QImageReader Reader(Sheet);
+      const QImage Read = Reader.read();
+      EXPECT_EQ(Read.size(), Case.Size);
+      EXPECT_NEAR(Read.dotsPerMeterX() * 0.0254, 300, 0.5);
+    }
+    Written.sort();
+    EXPECT_EQ(Written, Case.Sheets);
+    EXPECT_TRUE(
+        SummaryText(Report).contains(QStringLiteral("排版图：%1 张").arg(Case.Sheets.size())));
+    for (const QString &Name : Case.Sheets) {
+      EXPECT_TRUE(FilesIn(Settings.OutputFolder).contains(Name));
+    }
+  }
+  Q_UNUSED(Photos);
+}
+
+TEST_F(BatchRun, AMixedSheetHoldsTheWrittenPhotosInNameOrder) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  ApplyPreset(Settings, SizePresets()[1]);
+  Settings.SheetPaper = FindPaper(u"6寸");
+  Settings.SheetMix = true;
+  Settings.Jobs = 4;
+  const TBatchReport Report = Run();
+  ASSERT_EQ(Report.Sheets.size(), 1);
+  const QImage Sheet = QImage(Report.Sheets.front()).convertToFormat(QImage::Format_RGB888);
+  const TSheetLayout Layout = LayOutSheet({102, 152, 300, 0, true}, 25, 35);
+  // Cell 0 the big astronaut, cell 1 Grace Hopper, the rest white: each as its own file shows.
+  const auto Mean = [](const QImage &Image) {
+    qint64 Sum = 0;
+    for (int Y = 0; Y < Image.height(); ++Y) {
+      for (int X = 0; X < Image.width(); ++X) {
+        Sum += qGray(Image.pixel(X, Y));
+      }
+    }
+    return static_cast<double>(Sum) / (Image.width() * Image.height());
+  };
+  const QImage Astronaut(Result(Report, Photos.AstronautBig).OutputFile);
+  const QImage Grace(Result(Report, Photos.GraceBig).OutputFile);
+  EXPECT_NEAR(Mean(Sheet.copy(Layout.Cells[0])), Mean(Astronaut), 2);
+  EXPECT_NEAR(Mean(Sheet.copy(Layout.Cells[1])), Mean(Grace), 2);
+  EXPECT_GT(Mean(Sheet.copy(Layout.Cells[2])), 250);
+}
+
+} // namespace
+} // namespace quadrel
