@@ -5,6 +5,7 @@
 #include "CropEngine.h"
 #include "MainFields.h"
 #include "PhotoView.h"
+#include "SizeLimit.h"
 #include "WorkingState.h"
 #include "kelViewCache.h"
 #include "kelerror.h"
@@ -16,6 +17,30 @@
 #include <QScopeGuard>
 
 namespace quadrel {
+namespace {
+
+// An empty field leaves its side open.
+int LimitKb(const QLineEdit *Field) {
+  const QString Text = Field->text().trimmed();
+  if (Text.isEmpty()) {
+    return 0;
+  }
+  const int Kb = StrToInt(Text);
+  if (Kb < 1 || Kb > MaxLimitKb) {
+    throw EKelError(QStringLiteral("文件大小的界限必须在 1 到 %1 KB 之间").arg(MaxLimitKb));
+  }
+  return Kb;
+}
+
+TSizeLimit LimitOf(const Ui::Form_main &Ui) {
+  const TSizeLimit Limit{LimitKb(Ui.Edit5), LimitKb(Ui.Edit6)};
+  if (Limit.MinKb > 0 && Limit.MaxKb > 0 && Limit.MinKb > Limit.MaxKb) {
+    throw EKelError(QStringLiteral("文件大小的下限不能大于上限"));
+  }
+  return Limit;
+}
+
+} // namespace
 
 TSaveControl::TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache,
                            THooks Hooks)
@@ -28,11 +53,11 @@ void TSaveControl::SaveOver() {
   FUi.Image1->ShowFrame(F);
   RefuseEmptyCrop(AnyPhotoPixel);
   TJPEGImage Jpeg;
-  Encode(Crop, Jpeg);
+  const QString SizeText = Encode(Crop, Jpeg);
   if (!FState.HasCurrent()) {
     throw ListIndexOutOfBounds(FState.CurIndex());
   }
-  Write(Jpeg, FState.FileList()[FState.CurIndex()]);
+  Write(Jpeg, FState.FileList()[FState.CurIndex()], SizeText);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -47,10 +72,10 @@ void TSaveControl::SaveAs() {
   bool AnyPhotoPixel = false;
   const QImage Crop = RenderCrop(F, AnyPhotoPixel);
   TJPEGImage Jpeg;
-  Encode(Crop, Jpeg);
+  const QString SizeText = Encode(Crop, Jpeg);
   FUi.Image1->ShowFrame(F);
   RefuseEmptyCrop(AnyPhotoPixel);
-  Write(Jpeg, Name);
+  Write(Jpeg, Name, SizeText);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -86,11 +111,20 @@ void TSaveControl::RefuseEmptyCrop(bool AnyPhotoPixel) const {
   }
 }
 
-void TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
-  EncodeCrop(Crop, StrToInt(FUi.Edit4->text()), ChosenPreset(FUi.ComboBox1).Dpi, Jpeg);
+QString TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
+  const int Quality = StrToInt(FUi.Edit4->text());
+  const int Dpi = ChosenPreset(FUi.ComboBox1).Dpi;
+  const TSizeLimit Limit = LimitOf(FUi);
+  if (!Limit.IsSet()) {
+    EncodeCrop(Crop, Quality, Dpi, Jpeg);
+    return {};
+  }
+  TFittedCrop Fitted = FitCrop(Crop, Quality, Dpi, Limit);
+  Jpeg = std::move(Fitted.Jpeg);
+  return FittedCropText(Fitted, Limit);
 }
 
-void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName) {
+void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText) {
   const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
   FCache.DropFile(FileName);
   FCache.DropFile(Report.FileName);
@@ -99,11 +133,18 @@ void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName) {
       QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
     FState.Reload();
   }
+  QStringList Notes;
+  if (!SizeText.isEmpty()) {
+    Notes.append(SizeText);
+  }
   if (Report.Replaced) {
     FHistory.Add(Report);
     UpdateUndoButton();
-    FHooks.Status(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
-                                  : Report.NotKept + QStringLiteral("，原照片没有保留"));
+    Notes.append(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
+                                 : Report.NotKept + QStringLiteral("，原照片没有保留"));
+  }
+  if (!Notes.isEmpty()) {
+    FHooks.Status(Notes.join(QStringLiteral("；")));
   }
 }
 

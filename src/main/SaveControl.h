@@ -3,7 +3,8 @@
 
 // 保存, 另存为 and 撤销: the pixels under the frame, at the output size and quality the fields
 // say, written over the photo or under a chosen name. A replaced original goes into the trash,
-// and undo takes the last one back.
+// and undo takes the last one back. With a file-size window in 大小 … KB the quality is searched
+// down from the field's for the highest whose file fits.
 
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
@@ -43,8 +44,9 @@ private:
   QImage RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel);
   // A crop with no pixel of the shown photo would replace a photo with white.
   void RefuseEmptyCrop(bool AnyPhotoPixel) const;
-  void Encode(const QImage &Crop, TJPEGImage &Jpeg) const;
-  void Write(TJPEGImage &Jpeg, const QString &FileName);
+  // The status line's word on the size: empty without a window.
+  QString Encode(const QImage &Crop, TJPEGImage &Jpeg) const;
+  void Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText);
   void UpdateUndoButton();
 
   const Ui::Form_main &FUi;

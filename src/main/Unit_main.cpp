@@ -498,6 +498,9 @@ void TForm_main::ComboBox1Change() {
   const auto Done = qScopeGuard([this] { FApplyingPreset = false; });
   Edit2->setText(QString::number(Preset.Width));
   Edit3->setText(QString::number(Preset.Height));
+  // The office's file-size window, if it names one; the fields stay the user's to change.
+  Edit5->setText(Preset.MinKb > 0 ? QString::number(Preset.MinKb) : QString());
+  Edit6->setText(Preset.MaxKb > 0 ? QString::number(Preset.MaxKb) : QString());
 }
 
 void TForm_main::CheckBox2Click() {

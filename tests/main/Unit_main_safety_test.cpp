@@ -320,3 +320,75 @@ TEST_F(Undo, ARefusedUndoSaysWhyAndChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// 大小 … KB: empty as the window starts, filled by a preset with a window, and each save as
+// Save As writes it, at the quality the search finds, said on the status line.
+TEST_F(SafePhotos, AFileSizeWindowPicksTheQualityOrRefusesToWrite) {
+  WriteJpeg(PhotoPath("p.jpg"), NoRed(800, 800));
+  Start(Photos.path());
+  EXPECT_TRUE(Edit("Edit5")->text().isEmpty());
+  EXPECT_TRUE(Edit("Edit6")->text().isEmpty());
+  QComboBox *Presets = Control<QComboBox>("ComboBox1");
+  const struct {
+    const char16_t *Preset;
+    const char *Min, *Max;
+  } Fills[] = {
+      {u"学信网学历照片", "100", "500"}, {u"美国签证 2 × 2 in", "", "240"}, {u"一寸", "", ""}};
+  for (const auto &Fill : Fills) {
+    const int Index = Presets->findText(QString::fromUtf16(Fill.Preset));
+    Presets->setCurrentIndex(Index);
+    Q_EMIT Presets->activated(Index);
+    EXPECT_EQ(Edit("Edit5")->text(), QString::fromLatin1(Fill.Min));
+    EXPECT_EQ(Edit("Edit6")->text(), QString::fromLatin1(Fill.Max));
+  }
+  const QString Plain = Other.filePath("plain.jpg");
+  SaveName = Plain;
+  Click("Button3");
+  const qint64 PlainBytes = QFileInfo(Plain).size();
+  const int PlainKb = static_cast<int>(PlainBytes / 1024);
+  ASSERT_GT(PlainKb, 4) << "the crop must be able to need a lower quality";
+
+  const struct {
+    const char *What;
+    QString Min, Max;
+    bool Written;
+    QString Status; // its start
+  } Cases[] = {
+      {"under half the size", "", QString::number(PlainKb / 2), true,
+       QStringLiteral("已按 %1 KB 上限以质量 ").arg(PlainKb / 2)},
+      {"a minimum above what the quality makes", QString::number(PlainKb + 10), "", true,
+       QStringLiteral("已按 %1 KB 下限以质量 100 保存").arg(PlainKb + 10)},
+      {"no quality fits", "", "1", false, QString()},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    Boxes.clear();
+    Edit("Edit5")->setText(Case.Min);
+    Edit("Edit6")->setText(Case.Max);
+    SaveName = Other.filePath(QString::fromLatin1(Case.What) + ".jpg");
+    Click("Button3");
+    EXPECT_EQ(QFileInfo::exists(SaveName), Case.Written);
+    if (!Case.Written) {
+      EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("照片在质量 1 时仍大于 1 KB")});
+      continue;
+    }
+    EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(Status().startsWith(Case.Status)) << Status().toStdString();
+    const qint64 Bytes = QFileInfo(SaveName).size();
+    EXPECT_TRUE(Status().contains(QString::number(Bytes / 1024.0, 'f', 1) + " KB"));
+    if (!Case.Max.isEmpty()) {
+      EXPECT_LE(Bytes, Case.Max.toInt() * 1024);
+    } else {
+      EXPECT_EQ(Bytes, PlainBytes) << "the field's quality, not padded";
+      EXPECT_TRUE(Status().endsWith(QStringLiteral("文件小于下限")));
+    }
+  }
+  Edit("Edit6")->setText("x");
+  Boxes.clear();
+  Click("Button2");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("'x' 不是一个有效的整形值")});
+}
+
+} // namespace
