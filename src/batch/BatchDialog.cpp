@@ -9,6 +9,7 @@
 #include "kelwindows.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,8 +39,16 @@ TBatchDialog::TBatchDialog(const QString &Folder, int PresetIndex, int Quality, 
     : QDialog(Parent), FModels(Options.Models),
       FCustomSize(Options.CustomSize.isEmpty()
                       ? QSize(SizePresets().back().Width, SizePresets().back().Height)
-                      : Options.CustomSize) {
-  BuildControls(Folder, PresetIndex, Quality, Options.AsShown);
+                      : Options.CustomSize),
+      FChooseColour(Options.ChooseColour) {
+  if (!FChooseColour) {
+    FChooseColour = [this](QRgb &Colour) {
+      const QColor Chosen = QColorDialog::getColor(QColor(Colour), this, QStringLiteral("底色"));
+      Colour = Chosen.rgb();
+      return Chosen.isValid();
+    };
+  }
+  BuildControls(Folder, PresetIndex, Quality, Options.AsShown, Options.Background);
 }
 
 TBatchDialog::~TBatchDialog() {
@@ -48,8 +57,8 @@ TBatchDialog::~TBatchDialog() {
   }
 }
 
-void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Quality,
-                                 bool AsShown) {
+void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Quality, bool AsShown,
+                                 std::optional<QRgb> Background) {
   setupUi(this);
   setFont(SongFont(14));
   FolderEdit->setText(Folder);
@@ -72,6 +81,12 @@ void TBatchDialog::BuildControls(const QString &Folder, int PresetIndex, int Qua
   JobsBox->setSpecialValueText(
       QStringLiteral("每个处理器核心一张（%1）").arg(QThread::idealThreadCount()));
   AsShownCheck->setChecked(AsShown);
+  FillBackgroundBox(BackgroundBox);
+  SelectBackground(BackgroundBox, Background);
+  FBackgroundIndex = BackgroundBox->currentIndex();
+  connect(BackgroundBox, &QComboBox::activated, this, [this] {
+    RunHandler([this] { TakeBackgroundPick(BackgroundBox, FBackgroundIndex, FChooseColour); });
+  });
 
   connect(PresetBox, &QComboBox::currentIndexChanged, this,
           [this] { RunHandler([this] { PresetChanged(); }); });
@@ -164,6 +179,7 @@ TBatchSettings TBatchDialog::Settings() const {
   Settings.WriteFlagged = WriteFlaggedCheck->isChecked();
   Settings.Check = CheckCheck->isChecked();
   Settings.AsShown = AsShownCheck->isChecked();
+  Settings.Background = BackgroundOf(BackgroundBox);
   return Settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundChoice.h"
 #include "BatchProgress.h"
 #include "BatchReport.h"
 #include "BatchSettings.h"
@@ -24,6 +25,8 @@ struct TBatchDialogOptions {
   QSize CustomSize;                    // the window's size for 自定义; empty: the preset's own
   bool AsShown = false;                // 按拍摄方向显示
   std::shared_ptr<TFaceModels> Models; // shared with the window; empty: loaded by the first run
+  std::optional<QRgb> Background;      // the window's 底色
+  TColourChooser ChooseColour;         // for 底色 自定义…; empty: Qt's colour dialog
 };
 
 // 批量处理: the settings of a batch run, its progress while it runs (count, current photo, time
@@ -55,7 +58,8 @@ protected:
   void reject() override;
 
 private:
-  void BuildControls(const QString &Folder, int PresetIndex, int Quality, bool AsShown);
+  void BuildControls(const QString &Folder, int PresetIndex, int Quality, bool AsShown,
+                     std::optional<QRgb> Background);
   void PresetChanged();
   // The size boxes follow the unit, keeping the size they show.
   void UnitChanged();
@@ -68,6 +72,8 @@ private:
 
   std::shared_ptr<TFaceModels> FModels;
   QSize FCustomSize;
+  TColourChooser FChooseColour;
+  int FBackgroundIndex = 0; // the 底色 entry before, for a colour chooser cancelled
   std::shared_ptr<TBatchRun> FRun;
   std::optional<TBatchReport> FReport;
 

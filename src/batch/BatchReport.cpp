@@ -97,7 +97,8 @@ int TBatchReport::CountFlag(TFrameFlags Flag) const {
 QStringList TBatchReport::FlaggedPhotos() const {
   QStringList Paths;
   for (const TPhotoResult &Photo : Photos) {
-    if (Photo.Outcome != TPhotoOutcome::Failed && Photo.Placement.Flags != 0) {
+    if (Photo.Outcome != TPhotoOutcome::Failed &&
+        (Photo.Placement.Flags != 0 || Photo.BackgroundRefused)) {
       Paths.append(Photo.FileName);
     }
   }
@@ -116,6 +117,9 @@ bool TBatchReport::AllWritten() const {
 QByteArray ReportCsv(const TBatchReport &Report) {
   QByteArray Csv =
       QStringLiteral("文件,结果,缩放比例,取景框左,取景框上,脸宽,标记,输出文件,错误").toUtf8();
+  if (Report.BackgroundAsked) {
+    Csv += QStringLiteral(",底色").toUtf8();
+  }
   if (Report.SizeLimited) {
     Csv += QStringLiteral(",质量,大小(KB)").toUtf8();
   }
@@ -141,6 +145,9 @@ QByteArray ReportCsv(const TBatchReport &Report) {
     Csv += Row[0];
     for (std::size_t I = 1; I < std::size(Row); ++I) {
       Csv += ',' + Row[I];
+    }
+    if (Report.BackgroundAsked) {
+      Csv += ',' + Field(Photo.Background);
     }
     if (Report.SizeLimited) {
       Csv += ',' + (Written ? Number(Photo.Quality) : QByteArray());
@@ -195,6 +202,11 @@ QStringList SummaryLines(const TBatchReport &Report) {
       Lines.append(
           QStringLiteral("失败：%1：%2").arg(QFileInfo(Photo.FileName).fileName(), Photo.Error));
     }
+  }
+  const auto Refused = std::count_if(Report.Photos.begin(), Report.Photos.end(),
+                                     [](const TPhotoResult &P) { return P.BackgroundRefused; });
+  if (Refused > 0) {
+    Lines.append(QStringLiteral("未换底色 %1 张：背景不是纯色或未找到人脸").arg(Refused));
   }
   if (Report.UnlistedNames > 0) {
     Lines.append(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未处理；请把它们改名")

@@ -30,6 +30,8 @@ struct TPhotoResult {
   bool BelowMinimum = false; // 文件小于下限: even the asked quality makes a smaller file
   QString Error;
   std::optional<TCheckReport> Check; // of the file written, when a check was asked for
+  QString Background; // what 底色 did, when a colour was asked and the photo got that far
+  bool BackgroundRefused = false; // its backdrop is not plain, or no face: flagged for that
 };
 
 struct TBatchReport {
@@ -49,12 +51,13 @@ struct TBatchReport {
 
   // Photos written whose check did not pass.
   int CheckFailedCount() const;
+  bool BackgroundAsked = false; // the report then has a column 底色
 
   int Count(TPhotoOutcome Outcome) const;
   int CountBelowMinimum() const;
   // Photos whose placement carries Flag, written or not.
   int CountFlag(TFrameFlags Flag) const;
-  // Every photo with a flagged placement, for a look in the window, in list order.
+  // Every photo with a flagged placement or background, for a look in the window, in list order.
   QStringList FlaggedPhotos() const;
   bool AllWritten() const;
 };
@@ -63,7 +66,7 @@ inline const QString ReportFileName = QStringLiteral("报告.csv");
 
 // UTF-8, a header row, then one row per photo: file, result, zoom, frame, face width, flags,
 // output file and error; under a file-size window the quality and the size in KB; after a check,
-// 检查 too: 通过, or the items that failed.
+// 检查 too: 通过, or the items that failed; what 底色 did when a colour was asked.
 QByteArray ReportCsv(const TBatchReport &Report);
 
 // One CSV field: RFC 4180 quoting, and a text a spreadsheet would take for a formula gets a

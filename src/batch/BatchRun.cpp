@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "BatchBackground.h"
 #include "BatchCheck.h"
 #include "BatchNames.h"
 #include "BatchSheets.h"
@@ -110,19 +111,37 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
     return {};
   }
   if (!P.Placed || (P.Flags != 0 && !S.WriteFlagged)) {
+    if (!P.Placed && S.Background) {
+      Result.Background = BackgroundNote(TMatteOutcome::NoFace, *S.Background);
+    }
     if (P.Placed) {
       Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName, S.AsShown));
     }
     Result.Outcome = TPhotoOutcome::Flagged;
     return {};
   }
-  const TRenderedCrop Rendered =
-      RenderCrop({Result.FileName,
-                  P.Zoom,
-                  {P.FrameLeft, P.FrameTop, P.FrameLeft + S.Width, P.FrameTop + S.Height},
-                  S.Width,
-                  S.Height,
-                  S.AsShown});
+  const TCropRequest Request{
+      Result.FileName,
+      P.Zoom,
+      {P.FrameLeft, P.FrameTop, P.FrameLeft + S.Width, P.FrameTop + S.Height},
+      S.Width,
+      S.Height,
+      S.AsShown};
+  TRenderedCrop Rendered;
+  if (S.Background) {
+    const TBackgroundCrop OnColour =
+        RenderCropOnColour(Request, P, PhotoSizeOf(Result.FileName, S.AsShown), *S.Background);
+    Rendered = OnColour.Rendered;
+    Result.Background = BackgroundNote(OnColour.Outcome, *S.Background);
+    Result.BackgroundRefused = OnColour.Outcome != TMatteOutcome::Replaced;
+    if (Result.BackgroundRefused && !S.WriteFlagged) {
+      Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
+      Result.Outcome = TPhotoOutcome::Flagged;
+      return;
+    }
+  } else {
+    Rendered = RenderCrop(Request);
+  }
   Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
   if (Rendered.Outcome != TDrawOutcome::Complete) {
     throw EKelError(QStringLiteral("照片已损坏，只能读出一部分：%1").arg(Result.FileName));
@@ -230,6 +249,7 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
   Report.InputFolder = FSettings.InputFolder;
   Report.OutputFolder = OutputFolderOf(FSettings);
   Report.SizeLimited = FSettings.Limit.IsSet();
+  Report.BackgroundAsked = FSettings.Background.has_value();
   const QStringList Photos = BatchPhotos(FSettings.InputFolder);
   Report.UnlistedNames = CountNonUtf8Names(FSettings.InputFolder, QStringLiteral("*.jpg"));
   if (Photos.isEmpty()) {

@@ -5,7 +5,9 @@
 #include "SizeLimit.h"
 #include "SizePresets.h"
 
+#include <QRgb>
 #include <QString>
+#include <optional>
 
 namespace quadrel {
 
@@ -40,6 +42,9 @@ struct TBatchSettings {
   // SheetMix sheets of different photos in name order (排版-1.jpg …); nullptr: no sheets.
   const TPaper *SheetPaper = nullptr;
   bool SheetMix = false;
+  // 底色: each crop's plain backdrop put on this colour; a photo whose backdrop is not plain is
+  // flagged. None keeps the photos as they are.
+  std::optional<QRgb> Background;
 };
 
 inline constexpr int MaxBatchJobs = 256;

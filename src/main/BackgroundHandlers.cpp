@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 底色: the view's photo put on the colour chosen, and the crop cut from that view.
+#include "BackgroundChoice.h"
 #include "MatteSetup.h"
 #include "PhotoView.h"
 #include "Unit_main.h"
@@ -10,27 +11,13 @@
 namespace quadrel {
 
 std::optional<QRgb> TForm_main::ChosenBackground() const {
-  const QVariant Colour = ComboBox2->currentData();
-  if (!Colour.isValid()) {
-    return std::nullopt;
-  }
-  return Colour.value<QRgb>();
+  return BackgroundOf(ComboBox2);
 }
 
 void TForm_main::ComboBox2Change() {
-  const int Custom = ComboBox2->count() - 1;
-  if (ComboBox2->currentIndex() == Custom) {
-    const QVariant Last = ComboBox2->itemData(Custom);
-    QRgb Colour = Last.isValid() ? Last.value<QRgb>() : WhiteBackground;
-    if (!FDialogs.ChooseColour(Colour)) {
-      ComboBox2->setCurrentIndex(FBackgroundIndex);
-      return;
-    }
-    Colour |= 0xff000000u;
-    ComboBox2->setItemData(Custom, Colour);
-    ComboBox2->setItemText(Custom, ColourName(Colour));
+  if (!TakeBackgroundPick(ComboBox2, FBackgroundIndex, FDialogs.ChooseColour)) {
+    return;
   }
-  FBackgroundIndex = ComboBox2->currentIndex();
   FBackground.Cancel();
   FBackgroundShown.reset();
   if (!FState.HasCurrent()) {

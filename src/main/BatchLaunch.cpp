@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchLaunch.h"
 
+#include "BackgroundChoice.h"
 #include "BatchDialog.h"
 #include "kelerror.h"
 
@@ -17,6 +18,7 @@ std::optional<QStringList> TBatchLaunch::Run(std::shared_ptr<TFaceModels> Models
   }
   Options.AsShown = FUi.CheckBox2->isChecked();
   Options.Models = std::move(Models);
+  Options.Background = BackgroundOf(FUi.ComboBox2);
   TBatchDialog Dialog(FUi.Edit1->text(), FUi.ComboBox1->currentIndex(), StrToInt(FUi.Edit4->text()),
                       FOwner, Options);
   if (Dialog.exec() != QDialog::Accepted) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What of the window's layout the form cannot hold: the font, sizes measured in it, the lists
 // and ranges that come from the program's own tables.
+#include "BackgroundChoice.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
-#include "MatteSetup.h"
 #include "SizePresets.h"
 #include "Unit_main.h"
 #include "kelViewSize.h"
@@ -43,11 +43,7 @@ void TForm_main::BuildControls() {
     ComboBox1->addItem(Preset.Name.toString());
   }
   ComboBox1->setCurrentIndex(CustomPresetIndex());
-  for (const TBackgroundEntry &Entry : BackgroundEntries) {
-    ComboBox2->addItem(QString::fromUtf8(Entry.Name),
-                       Entry.Colour ? QVariant(*Entry.Colour) : QVariant());
-  }
-  ComboBox2->addItem(QString::fromUtf8(CustomBackgroundEntry));
+  FillBackgroundBox(ComboBox2);
 
   QFont Hover(font());
   Hover.setPixelSize(19);

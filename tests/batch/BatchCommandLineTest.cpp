@@ -135,6 +135,23 @@ TEST_F(BatchCommandLine, SheetsOnAPaperOrMixed) {
   EXPECT_EQ(Parse({"--sheet", "6寸"}).Error, QStringLiteral("--sheet 只能和 --batch 一起用"));
 }
 
+TEST_F(BatchCommandLine, ABackgroundIsKeptUnlessAColourIsNamed) {
+  EXPECT_FALSE(Parse({"--batch", "DIR"}).Batch.Background);
+  const struct {
+    const char *Value;
+    std::optional<QRgb> Colour;
+  } Cases[] = {{"keep", std::nullopt},
+               {"white", 0xffffffff},
+               {"blue", 0xff438edb},
+               {"red", 0xffff0000},
+               {"#0A0b0C", 0xff0a0b0c}};
+  for (const auto &C : Cases) {
+    const TCommandLine Line = Parse({"--batch", "DIR", "--background", C.Value});
+    ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << C.Value << Line.Error.toStdString();
+    EXPECT_EQ(Line.Batch.Background, C.Colour) << C.Value;
+  }
+}
+
 TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
   const struct {
     QStringList Arguments;
@@ -156,6 +173,11 @@ TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
       {{"--batch", "DIR", "--overwrite", "--out", "/tmp"}, "不能和 --out 或 --name 一起用"},
       {{"--batch", "DIR", "--write-flagged=yes"}, "--write-flagged 后面不带值"},
       {{"--batch", "DIR", "--bogus"}, "不认识的选项：--bogus"},
+      {{"--batch", "DIR", "--background", "green"},
+       "--background 只能是 keep、white、blue、red 或 #RRGGBB，不能是“green”"},
+      {{"--batch", "DIR", "--background=#12345"}, "不能是“#12345”"},
+      {{"--batch", "DIR", "--background"}, "--background 后面缺少值"},
+      {{"--background", "blue"}, "--background 只能和 --batch 一起用"},
       {{"--batch", "DIR", "extra"}, "多余的参数：extra"},
       {{"--batch", "DIR", "--", "--out"}, "多余的参数：--out"},
       {{"--batch", "DIR", "--max-kb", "0"}, "--max-kb 必须是 1 到 1048576 之间的整数"},

@@ -62,7 +62,7 @@ private:
 std::shared_ptr<TFaceModels> BatchDialog::Models;
 
 TEST_F(BatchDialog, StartsWithTheWindowsFolderPresetQualityAndSizes) {
-  Open(1, 85, {QSize(200, 250), true, nullptr});
+  Open(1, 85, {QSize(200, 250), true, nullptr, std::nullopt, {}});
   EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("批量处理"));
   EXPECT_EQ(Control<QLineEdit>("FolderEdit")->text(), Input.path());
   EXPECT_EQ(Control<QComboBox>("PresetBox")->currentText(), QStringLiteral("一寸"));

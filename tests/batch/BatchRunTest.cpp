@@ -253,6 +253,63 @@ TEST_F(BatchRun, FlaggedPlacementsAreWrittenWhenAskedButANoFacePhotoNever) {
             QStringList({Photos.AstronautSmall, Photos.Cat, Photos.TwoFaces}));
 }
 
+// 底色: the astronaut's studio backdrop is put on the colour, Grace Hopper's flag is not plain
+// and her photo is flagged, the cat has no face; the report says which, in a column of its own.
+TEST_F(BatchRun, ABackgroundColourIsPutOnPlainBackdropsAndTheRestFlagged) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  // The window's default size: a head-and-shoulders crop that keeps the astronaut's flag out.
+  ApplyPreset(Settings, SizePresets().back());
+  Settings.Width = 160;
+  Settings.Height = 200;
+  Settings.Background = 0xff438edb;
+  const TBatchReport Report = Run();
+  const TPhotoResult &Astronaut = Result(Report, Photos.AstronautBig);
+  ASSERT_EQ(Astronaut.Outcome, TPhotoOutcome::Written)
+      << Astronaut.Error.toStdString() << Astronaut.Background.toStdString();
+  EXPECT_EQ(Astronaut.Background, QStringLiteral("已换为 #438EDB"));
+  const QImage Crop = QImage(Astronaut.OutputFile).convertToFormat(QImage::Format_RGB32);
+  const QRgb Corner = Crop.pixel(4, 4);
+  EXPECT_NEAR(qRed(Corner), 0x43, 8);
+  EXPECT_NEAR(qGreen(Corner), 0x8e, 8);
+  EXPECT_NEAR(qBlue(Corner), 0xdb, 8);
+  const TPhotoResult &Grace = Result(Report, Photos.GraceBig);
+  EXPECT_EQ(Grace.Outcome, TPhotoOutcome::Flagged);
+  EXPECT_EQ(Grace.Background, QStringLiteral("背景不是纯色"));
+  EXPECT_FALSE(QFileInfo::exists(Grace.OutputFile));
+  EXPECT_EQ(Result(Report, Photos.Cat).Background, QStringLiteral("未找到人脸"));
+  EXPECT_TRUE(Report.FlaggedPhotos().contains(Photos.GraceBig));
+
+  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(test::ReadFile(Report.CsvFile)));
+  ASSERT_FALSE(Rows.empty());
+  ASSERT_EQ(Rows[0].size(), 10);
+  EXPECT_EQ(Rows[0].back(), QStringLiteral("底色"));
+  for (std::size_t I = 0; I < Report.Photos.size(); ++I) {
+    EXPECT_EQ(Rows[I + 1].back(), Report.Photos[I].Background);
+  }
+  EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("未换底色 1 张")))
+      << SummaryText(Report).toStdString();
+}
+
+TEST_F(BatchRun, AskedToWriteFlaggedOnesANotPlainPhotoIsWrittenAsItIs) {
+  const QString Grace = Input.filePath(QStringLiteral("grace.jpg"));
+  ASSERT_TRUE(QFile::copy(test::GraceHopper().Path, Grace));
+  ApplyPreset(Settings, SizePresets().back());
+  Settings.Width = 160;
+  Settings.Height = 200;
+  Settings.OutputFolder = Other.filePath(QStringLiteral("keep"));
+  const TBatchReport Kept = Run();
+  ASSERT_EQ(Kept.Photos.front().Outcome, TPhotoOutcome::Written);
+  EXPECT_FALSE(ReportCsv(Kept).contains("底色")) << "no column without a colour";
+  Settings.Background = 0xffff0000;
+  Settings.WriteFlagged = true;
+  Settings.OutputFolder = Other.filePath(QStringLiteral("red"));
+  const TBatchReport Red = Run();
+  ASSERT_EQ(Red.Photos.front().Outcome, TPhotoOutcome::Written);
+  EXPECT_EQ(Red.Photos.front().Background, QStringLiteral("背景不是纯色"));
+  EXPECT_TRUE(test::ReadFile(Red.Photos.front().OutputFile) ==
+              test::ReadFile(Kept.Photos.front().OutputFile));
+}
+
 TEST_F(BatchRun, ManyWorkersWriteTheSameFilesAsOne) {
   test::WriteBatchPhotos(Input.path());
   test::WriteCopies(Input.path(), 4);
