@@ -137,7 +137,7 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
     if (Result.BackgroundRefused && !S.WriteFlagged) {
       Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
       Result.Outcome = TPhotoOutcome::Flagged;
-      return;
+      return {};
     }
   } else {
     Rendered = RenderCrop(Request);
