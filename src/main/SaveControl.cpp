@@ -57,7 +57,8 @@ void TSaveControl::SaveOver() {
   if (!FState.HasCurrent()) {
     throw ListIndexOutOfBounds(FState.CurIndex());
   }
-  Write(Jpeg, FState.FileList()[FState.CurIndex()], SizeText);
+  const QString Said = Write(Jpeg, FState.FileList()[FState.CurIndex()], SizeText);
+  FHooks.Saved(FState.FileList()[FState.CurIndex()], Said);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -75,8 +76,18 @@ void TSaveControl::SaveAs() {
   const QString SizeText = Encode(Crop, Jpeg);
   FUi.Image1->ShowFrame(F);
   RefuseEmptyCrop(AnyPhotoPixel);
-  Write(Jpeg, Name, SizeText);
+  const QString Said = Write(Jpeg, Name, SizeText);
+  FHooks.Saved(Name, Said);
   InfoBox(QStringLiteral("保存完毕"));
+}
+
+QImage TSaveControl::CropToSave() {
+  TSelectFrame F{};
+  bool AnyPhotoPixel = false;
+  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
+  FUi.Image1->ShowFrame(F);
+  RefuseEmptyCrop(AnyPhotoPixel);
+  return Crop;
 }
 
 void TSaveControl::Undo() {
@@ -124,7 +135,7 @@ QString TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
   return FittedCropText(Fitted, Limit);
 }
 
-void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText) {
+QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText) {
   const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
   FCache.DropFile(FileName);
   FCache.DropFile(Report.FileName);
@@ -143,9 +154,12 @@ void TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QStrin
     Notes.append(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
                                  : Report.NotKept + QStringLiteral("，原照片没有保留"));
   }
-  if (!Notes.isEmpty()) {
-    FHooks.Status(Notes.join(QStringLiteral("；")));
+  if (Notes.isEmpty()) {
+    return {};
   }
+  const QString Said = Notes.join(QStringLiteral("；"));
+  FHooks.Status(Said);
+  return Said;
 }
 
 void TSaveControl::UpdateUndoButton() {

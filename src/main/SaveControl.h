@@ -30,6 +30,8 @@ public:
     std::function<void(const TSelectFrame &Frame)> DrawClean;
     std::function<void(int Index)> ShowPhoto;
     std::function<void(const QString &Text)> Status;
+    // After a save of FileName; Said is what it put on the status line, if anything.
+    std::function<void(const QString &FileName, const QString &Said)> Saved;
   };
 
   TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache, THooks Hooks);
@@ -37,6 +39,9 @@ public:
   void SaveOver(); // 保存
   void SaveAs();   // 另存为
   void Undo();     // 撤销
+  // The crop a save would write now, the frame drawn again; throws for a crop with no pixel of
+  // the photo, as a save refuses it.
+  QImage CropToSave();
 
 private:
   // The bitmap of the output size, copied from the clean view under the frame F; AnyPhotoPixel
@@ -46,7 +51,8 @@ private:
   void RefuseEmptyCrop(bool AnyPhotoPixel) const;
   // The status line's word on the size: empty without a window.
   QString Encode(const QImage &Crop, TJPEGImage &Jpeg) const;
-  void Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText);
+  // Returns what it put on the status line, if anything.
+  QString Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText);
   void UpdateUndoButton();
 
   const Ui::Form_main &FUi;

@@ -106,11 +106,15 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
                   [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
                     RunHandler([&] { BackgroundDone(Request, Result); });
                   }),
-      FSave(*this, FState, FCache,
-            {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
-             [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
-             [this](int Index) { ShowPhoto(Index); },
-             [this](const QString &Text) { ShowStatus(Text); }}) {
+      FSave(
+          *this, FState, FCache,
+          {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
+           [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
+           [this](int Index) { ShowPhoto(Index); },
+           [this](const QString &Text) { ShowStatus(Text); },
+           [this](const QString &FileName, const QString &Said) { FCheck.Saved(FileName, Said); }}),
+      FCheck(this, *this, FState, FPlacer.Models(),
+             [this](const QString &Text) { ShowStatus(Text); }) {
   OpenState = &FState;
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
@@ -173,6 +177,7 @@ void TForm_main::ConnectHandlers() {
   connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
   connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
   connect(Button9, &QPushButton::clicked, this, Handle(&TForm_main::Button9Click));
+  connect(Button11, &QPushButton::clicked, this, Handle(&TForm_main::Button11Click));
   connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
   connect(ComboBox2, &QComboBox::activated, this, Handle(&TForm_main::ComboBox2Change));
   connect(CheckBox2, &QCheckBox::toggled, this, Handle(&TForm_main::CheckBox2Click));
@@ -637,6 +642,14 @@ void TForm_main::Button2Click() {
 
 void TForm_main::Button3Click() {
   FSave.SaveAs();
+}
+
+void TForm_main::Button11Click() {
+  if (!FState.HasCurrent()) {
+    ShowStatus(QStringLiteral("没有照片，不能检查"));
+    return;
+  }
+  FCheck.CheckCrop(FSave.CropToSave());
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {

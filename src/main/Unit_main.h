@@ -2,6 +2,7 @@
 
 #include "BackgroundSwap.h"
 #include "BatchLaunch.h"
+#include "CheckControl.h"
 #include "NeighbourViews.h"
 #include "PlacementControl.h"
 #include "SaveControl.h"
@@ -79,6 +80,7 @@ public:
   void Button7Click();
   void Button8Click();
   void Button9Click();
+  void Button11Click();
   void ComboBox1Change();
   void ComboBox2Change();
   void CheckBox2Click();
@@ -149,6 +151,7 @@ private:
   int FOrientation = 0;
   TViewCache FCache;
   TSaveControl FSave;
+  TCheckControl FCheck;
   int FStep = 1; // the way the user last stepped
 };
 

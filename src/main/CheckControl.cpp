@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CheckControl.h"
+
+#include "CheckDialog.h"
+#include "MainFields.h"
+#include "WorkingState.h"
+#include "kelerror.h"
+#include "kelwindows.h"
+
+namespace quadrel {
+
+TCheckControl::TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
+                             std::shared_ptr<TFaceModels> Models,
+                             std::function<void(const QString &)> Status)
+    : FWindow(Window), FUi(Ui), FState(State), FStatus(std::move(Status)),
+      FCheck(Window, std::move(Models),
+             [this](const TCheckRequest &Request, const TCheckReport &Report) {
+               RunHandler([&] { Done(Request, Report); });
+             }) {}
+
+TCheckRules TCheckControl::Rules() const {
+  return CheckRulesOf(ChosenPreset(FUi.ComboBox1), OutputSide(FUi.Edit2), OutputSide(FUi.Edit3));
+}
+
+TCheckRequest TCheckControl::Shown(bool AfterSave) const {
+  return {FState.FileList()[FState.CurIndex()], FState.CurIndex(), AfterSave};
+}
+
+void TCheckControl::CheckCrop(const QImage &Crop) {
+  // Encoded as a save would write it, so the file's density and size are checked too.
+  FCheck.CheckCrop(Shown(false), Crop, StrToInt(FUi.Edit4->text()), ChosenPreset(FUi.ComboBox1).Dpi,
+                   Rules());
+  FStatus(QStringLiteral("正在检查规格……"));
+}
+
+void TCheckControl::Saved(const QString &FileName, const QString &Said) {
+  if (&ChosenPreset(FUi.ComboBox1) == &SizePresets().back() || !FState.HasCurrent()) {
+    return;
+  }
+  FSaid = Said;
+  FCheck.CheckFile(Shown(true), FileName, Rules());
+}
+
+void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Report) {
+  // The user may have moved on to another photo meanwhile.
+  if (!FState.HasCurrent() || FState.CurIndex() != Request.Index ||
+      FState.FileList()[Request.Index] != Request.FileName) {
+    return;
+  }
+  const QString Summary = CheckSummary(Report);
+  if (Request.AfterSave) {
+    const bool Untouched = !FSaid.isEmpty() && FUi.StatusBar1->currentMessage() == FSaid;
+    FStatus(Untouched ? FSaid + QStringLiteral("；") + Summary : Summary);
+    return;
+  }
+  FStatus(Summary);
+  if (!FDialog) {
+    FDialog = new TCheckDialog(FWindow);
+  }
+  FDialog->ShowReport(ChosenPreset(FUi.ComboBox1).Name.toString(), Report);
+}
+
+} // namespace quadrel

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CheckDialog.h"
+#include "MainWindowFixture.h"
+#include "PhotoCheck.h"
+#include "PortraitFixtures.h"
+
+#include <QComboBox>
+#include <QStatusBar>
+#include <QTableWidget>
+
+using namespace quadrel;
+using namespace quadrel::test;
+
+namespace {
+
+class CheckInTheWindow : public MainWindow {
+protected:
+  QComboBox *Presets() const { return Control<QComboBox>("ComboBox1"); }
+  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  void Choose(const QString &Preset) {
+    const int Index = Presets()->findText(Preset);
+    ASSERT_GE(Index, 0) << Preset.toStdString();
+    Presets()->setCurrentIndex(Index);
+    Q_EMIT Presets()->activated(Index);
+  }
+  // The astronaut three times enlarged, placed for 二寸 by 自动定位.
+  void Placed() {
+    const QImage Photo = ReadPhoto(Astronaut().Path);
+    ASSERT_TRUE(WriteFile(
+        PhotoPath("astronaut.jpg"),
+        Jpeg(Photo.scaled(Photo.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+    Start(Photos.path());
+    Choose(QStringLiteral("二寸"));
+    Click("Button7");
+    ASSERT_TRUE(WaitWhile(QStringLiteral("正在自动定位")));
+  }
+  // Checks and placements run on workers; the status line says when a result has come in.
+  bool WaitWhile(const QString &Busy) {
+    return QTest::qWaitFor([&] { return !Status().startsWith(Busy); }, 60000);
+  }
+  bool WaitForCheck() {
+    return QTest::qWaitFor([this] { return Status().contains(QStringLiteral("规格检查")); }, 60000);
+  }
+  // The engine's own report of a file.
+  static TCheckReport Checked(const QString &File) {
+    TPhotoChecker Checker(std::make_shared<TFaceModels>());
+    for (const TSizePreset &Preset : SizePresets()) {
+      if (Preset.Name == u"二寸") {
+        return Checker.Check(File, CheckRulesOf(Preset, 0, 0));
+      }
+    }
+    return {};
+  }
+};
+
+TEST_F(CheckInTheWindow, TheButtonShowsTheReportOfTheCropAsSaveWouldWriteIt) {
+  Placed();
+  Click("Button11");
+  EXPECT_EQ(Status(), QStringLiteral("正在检查规格……"));
+  ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
+  auto *Dialog = Form->findChild<TCheckDialog *>(QStringLiteral("CheckDialog"));
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_TRUE(Dialog->isVisible());
+  EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("规格检查"));
+
+  // The crop as Save As writes it gets the same report from the engine.
+  SaveName = Other.filePath("out.jpg");
+  Click("Button3");
+  const TCheckReport Engine = Checked(Other.filePath("out.jpg"));
+  ASSERT_TRUE(Engine.Error.isEmpty()) << Engine.Error.toStdString();
+  const auto *Table = Dialog->findChild<QTableWidget *>(QStringLiteral("CheckTable"));
+  ASSERT_EQ(Table->rowCount(), static_cast<int>(Engine.Items.size()));
+  for (int Row = 0; Row < Table->rowCount(); ++Row) {
+    const TCheckItem &Item = Engine.Items[static_cast<std::size_t>(Row)];
+    EXPECT_EQ(Table->item(Row, 0)->text(), Item.Name);
+    EXPECT_EQ(Table->item(Row, 1)->text(), Item.Measured);
+    EXPECT_EQ(Table->item(Row, 2)->text(), Item.Required);
+    EXPECT_EQ(Table->item(Row, 3)->text(),
+              Item.Passed ? QStringLiteral("通过") : QStringLiteral("不通过"));
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(CheckInTheWindow, ASaveWithAPresetAddsTheCountOfFailedItemsToTheStatusLine) {
+  Placed();
+  Click("Button2");
+  ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
+  const TCheckReport Engine = Checked(PhotoPath("astronaut.jpg"));
+  EXPECT_EQ(Status(),
+            QStringLiteral("原照片已放入回收站，可以撤销这次保存；") + CheckSummary(Engine));
+
+  // A save as to a new file says nothing of its own: the check's line alone.
+  SaveName = Other.filePath("new.jpg");
+  Click("Button3");
+  EXPECT_TRUE(
+      QTest::qWaitFor([this] { return Status().startsWith(QStringLiteral("规格检查")); }, 60000))
+      << Status().toStdString();
+}
+
+TEST_F(CheckInTheWindow, WithTheUsersOwnSizeASaveSaysWhatItAlwaysSaid) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(800, 800));
+  Start(Photos.path());
+  ASSERT_EQ(Presets()->currentText(), QStringLiteral("自定义"));
+  Click("Button2");
+  EXPECT_EQ(Status(), QStringLiteral("原照片已放入回收站，可以撤销这次保存"));
+  QTest::qWait(500);
+  EXPECT_EQ(Status(), QStringLiteral("原照片已放入回收站，可以撤销这次保存"));
+  EXPECT_EQ(Form->findChild<TCheckDialog *>(), nullptr);
+}
+
+TEST_F(CheckInTheWindow, WithoutAPhotoThereIsNothingToCheck) {
+  Start(Photos.path());
+  Click("Button11");
+  EXPECT_EQ(Status(), QStringLiteral("没有照片，不能检查"));
+  EXPECT_TRUE(ErrorTexts().isEmpty());
+}
+
+} // namespace
