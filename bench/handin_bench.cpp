@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What making a photo ready to hand in costs against the plain encode of the crop: the quality
-// search under a file-size limit, timed in pairs with one encode of the same crop.
+// search under a file-size limit and a print sheet, each timed in pairs with one encode.
 #include "BenchPhotos.h"
 #include "CropEngine.h"
 #include "SizeLimit.h"
