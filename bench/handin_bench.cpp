@@ -3,6 +3,7 @@
 // search under a file-size limit and a print sheet, each timed in pairs with one encode.
 #include "BenchPhotos.h"
 #include "CropEngine.h"
+#include "PrintSheet.h"
 #include "SizeLimit.h"
 #include "kelimage.h"
 
@@ -72,5 +73,32 @@ BENCHMARK(BM_SizeLimitSearch)
     ->UseManualTime()
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+using namespace quadrel;
+
+// A 6寸 sheet of eight 一寸 copies, laid out, drawn and encoded as the sheet is saved, against
+// one encode of the crop itself.
+void BM_SheetOfEight(benchmark::State &State) {
+  const QImage Crop = IdCrop(false).scaled(295, 413).convertToFormat(QImage::Format_RGB888);
+  Paired(
+      State,
+      [&] {
+        return Ms([&] {
+          const TSheetLayout Layout = LayOutSheet({102, 152, 300, 8, true}, 25, 35);
+          const QImage Sheet =
+              RenderSheet(Layout, std::vector<QImage>(Layout.Cells.size(), Crop), true);
+          TJPEGImage Jpeg;
+          EncodeCrop(Sheet, 90, 300, Jpeg);
+          benchmark::DoNotOptimize(Jpeg.Encoded().size());
+        });
+      },
+      [&] { return EncodeMs(Crop, 90); });
+  State.SetLabel("6寸, 8 copies of 295 x 413, against one encode of the crop");
+}
+BENCHMARK(BM_SheetOfEight)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
