@@ -1,7 +1,11 @@
+#include "kelLargeBuffers.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char **argv) {
+  // As the program does, so that its memory figures are the program's.
+  quadrel::ReturnLargeBuffersToTheSystem();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

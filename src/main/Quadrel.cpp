@@ -1,10 +1,12 @@
 #include "BatchConsole.h"
 #include "Unit_main.h"
+#include "kelLargeBuffers.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 int main(int argc, char **argv) {
+  quadrel::ReturnLargeBuffersToTheSystem();
   const quadrel::TCommandLine Line = quadrel::ParseCommandLine(quadrel::ArgumentsOf(argc, argv));
   if (Line.Mode != quadrel::TLaunchMode::Window) {
     // No display wanted or needed: the platform plugin is never loaded.
