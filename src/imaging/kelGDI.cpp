@@ -5,15 +5,21 @@
 #include "kelThreadBudget.h"
 #include "keljpeg.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -398,6 +404,33 @@ void PaintPicture(QImage &Target, QImage Picture, TPoint P0, TPoint P1, TPoint P
   Painter.drawImage(QPointF(0, 0), Picture);
 }
 
+// Qt spreads smooth scaling and transformed drawing of large pictures over its global pool,
+// unless it runs on one of that pool's threads. Off the GUI thread the program's workers keep the
+// cores busy already, so there the work goes to one of those threads, alone.
+void WithoutQtFanOut(const std::function<void()> &Work) {
+  QThreadPool *Pool = QThreadPool::globalInstance();
+  const QCoreApplication *App = QCoreApplication::instance();
+  if ((App != nullptr && QThread::currentThread() == App->thread()) ||
+      Pool->contains(QThread::currentThread())) {
+    Work();
+    return;
+  }
+  std::exception_ptr Failure;
+  QSemaphore Done;
+  Pool->start([&] {
+    try {
+      Work();
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+    Done.release();
+  });
+  Done.acquire();
+  if (Failure) {
+    std::rethrow_exception(Failure);
+  }
+}
+
 } // namespace
 
 void DrawImageFile(const QString &FileName, QImage &Target, TPoint P0, TPoint P1, TPoint P2) {
@@ -442,7 +475,7 @@ TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoin
     if (Picture.Image.isNull()) {
       return TDrawOutcome::Nothing;
     }
-    PaintPicture(Target, Picture.Image, P0, P1, P2);
+    WithoutQtFanOut([&] { PaintPicture(Target, Picture.Image, P0, P1, P2); });
     return Picture.Outcome;
   } catch (...) {
     // Not even running out of memory escapes; whatever was drawn is not to be trusted.

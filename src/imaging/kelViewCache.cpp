@@ -232,6 +232,11 @@ void TViewCache::RunJobs() {
     }
   }
   --FRunners;
+  // A window waiting for a view still queued learns that this worker will not draw it.
+  if (const std::function<void()> Notice = FFinishedNotice; Notice && !FQueue.empty()) {
+    Lock.unlock();
+    Notice();
+  }
 }
 
 std::shared_ptr<TViewCache::TJob> TViewCache::StartNext() {
@@ -412,7 +417,11 @@ bool TViewCache::DrawingForTake(const TViewDescription &Key) {
     return Job->Key == Key && !Job->Discard;
   });
   if (Running == FRunning.end()) {
-    return false;
+    // Next in line while the draws under way are being stopped: a worker takes it up at once,
+    // and its notice follows.
+    return Keepable && FRunners > 0 && !FQueue.empty() && FQueue.front() == Key &&
+           std::all_of(FRunning.begin(), FRunning.end(),
+                       [](const auto &Job) { return Job->Discard; });
   }
   if (!Keepable) {
     (*Running)->Discard = true;

@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quadrel {
 namespace {
@@ -354,6 +357,35 @@ TEST_F(DrawImageFileTest, OtherImageFormatsAndChinesePaths) {
     EXPECT_EQ(Draw(Path, Target), TDrawOutcome::Complete);
     ExpectQuadrants(Target, TJpegKind::Baseline);
   }
+}
+
+// A photo drawn turned on a worker, scaled and painted by Qt: Qt's own pool may lend one thread,
+// not one per core on top of the workers.
+TEST_F(DrawImageFileTest, ATurnedDrawOnAWorkerTakesOneOfQtsThreads) {
+  const QString Photo = WriteKind(TJpegKind::Baseline, 1600, 1200);
+  QThreadPool *QtPool = QThreadPool::globalInstance();
+  const int Expiry = QtPool->expiryTimeout();
+  QtPool->setExpiryTimeout(1);
+  QtPool->waitForDone();
+  QThread::msleep(50);
+  QtPool->setExpiryTimeout(Expiry);
+  const auto Threads = [] {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+  };
+  const qsizetype Before = Threads();
+  qsizetype During = 0;
+  TDrawOutcome Outcome = TDrawOutcome::Nothing;
+  std::thread Worker([&] {
+    QImage View(1150, 1500, QImage::Format_RGB32);
+    View.fill(Qt::white);
+    Outcome = DrawImageFileChecked(Photo, View, {1150, 0}, {1150, 1500}, {0, 0});
+    During = Threads();
+  });
+  Worker.join();
+  EXPECT_EQ(Outcome, TDrawOutcome::Complete);
+  EXPECT_LE(During - Before, 2) << "the worker and at most one of Qt's";
 }
 
 TEST_F(DrawImageFileTest, FileIsClosedOnReturn) {
