@@ -64,19 +64,17 @@ std::optional<QByteArray> ReadFile(const QString &Path, TLinks Links) {
   return Data;
 }
 
-bool CopyFile(const QString &From, const QString &To) {
-  const std::optional<QByteArray> Data = ReadFile(From);
-  if (!Data) {
-    return false;
-  }
+bool WriteNewFile(const QString &To, const QByteArray &Data) {
   const QByteArray Target = QFile::encodeName(To);
   const int Fd = open(Target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (Fd < 0) {
     return false;
   }
-  const bool Written = WriteAll(Fd, *Data) && fsync(Fd) == 0;
+  const bool Written = WriteAll(Fd, Data) && fsync(Fd) == 0;
+  const int Error = errno;
   if (close(Fd) != 0 || !Written) {
     unlink(Target.constData());
+    errno = Error;
     return false;
   }
   return true;

@@ -16,8 +16,8 @@ bool WriteAll(int Fd, const QByteArray &Data);
 std::optional<QByteArray> ReadAll(int Fd);
 // A regular file's bytes; with TLinks::Refuse a symlink at Path is not followed but fails.
 std::optional<QByteArray> ReadFile(const QString &Path, TLinks Links = TLinks::Follow);
-// A new file To (which must not exist) with From's bytes, synced; nothing left on failure.
-bool CopyFile(const QString &From, const QString &To);
+// A new file To (which must not exist) with Data, synced; nothing left on failure.
+bool WriteNewFile(const QString &To, const QByteArray &Data);
 // Replaces the content of the existing file behind Fd with Data, keeping its inode.
 bool OverwriteInPlace(int Fd, const QByteArray &Data);
 void SyncFolder(const QString &Folder);

@@ -118,10 +118,23 @@ struct TKeepTry {
   TTrash::TKeep How;
 };
 
+// The kept file under FilesPath: a link to the file, or a new file with Copy's bytes.
+bool PutIntoTrash(const TKeepTry &Try, const std::optional<QByteArray> &Copy,
+                  const QString &FilesPath) {
+  return Try.How == TTrash::TKeep::Link
+             ? link(Encoded(Try.Path).constData(), Encoded(FilesPath).constData()) == 0
+             : WriteNewFile(FilesPath, *Copy);
+}
+
 // Claims a free name by making its .trashinfo exclusively, as the trash's readers expect, then
 // puts the file beside it. Sets WhyNot on a failure other than a name taken.
 std::optional<TTrashEntry> KeepIn(const TKeepTry &Try, QString &WhyNot) {
   if (!Prepare(Try.Home)) {
+    return std::nullopt;
+  }
+  std::optional<QByteArray> Copy;
+  if (Try.How == TTrash::TKeep::Copy && !(Copy = ReadFile(Try.Path))) {
+    WhyNot = QStringLiteral("不能读取原照片");
     return std::nullopt;
   }
   const QByteArray Info =
@@ -149,9 +162,7 @@ std::optional<TTrashEntry> KeepIn(const TKeepTry &Try, QString &WhyNot) {
     close(Fd);
     if (Done) {
       errno = 0;
-      Done = Try.How == TTrash::TKeep::Link
-                 ? link(Encoded(Try.Path).constData(), Encoded(Entry.FilesPath).constData()) == 0
-                 : CopyFile(Try.Path, Entry.FilesPath);
+      Done = PutIntoTrash(Try, Copy, Entry.FilesPath);
       if (!Done && errno == EEXIST) {
         unlink(Encoded(Entry.InfoPath).constData());
         continue;
