@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CI: builds the Debian package from a built release folder, checks it with lintian, installs it
 # on this machine, starts the installed program on a virtual display, checks that its main window
 # comes up, then removes the package again. Every wait is bounded.

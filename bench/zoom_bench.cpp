@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders of the view at zooms between libjpeg-turbo's fast DCT scales, a progressive photo, a
 // cold file and a fresh buffer, each timed in pairs with its reference (A B A B ...), so that
 // the machine's drift between cases does not enter the ratio: the ratio is the median of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Desktop integration (menu entry, icons, AppStream data) and the Debian package built by
 # `cpack -G DEB`. The program and its share/quadrel data are installed by src/main.
 include(GNUInstallDirs)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the reader fuzzer into the folder given and runs it for a bounded time.
 # Usage: fuzz/run.sh BUILD_FOLDER [SECONDS]. Exits non-zero on any crash, leak, timeout,
 # out-of-memory or sanitizer report.

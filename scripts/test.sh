@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds everything (program, tests, benchmarks) and runs every test.
 # Usage: scripts/test.sh [build-folder] [extra CMake arguments...]
 set -euo pipefail

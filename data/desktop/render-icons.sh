@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the committed PNG icons from the SVG; run it again after changing the drawing.
 # Needs rsvg-convert (librsvg2-bin, put on by scripts/install-deps.sh).
 set -euo pipefail

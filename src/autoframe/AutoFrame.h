@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Automatic framing: finds the face on a photo and gives the zoom and crop-frame position that

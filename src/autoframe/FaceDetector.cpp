@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one file that includes dlib: each that does costs some 20 s to compile.
 #include "FaceDetector.h"
 

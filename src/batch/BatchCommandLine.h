@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the program's arguments ask for: the window (with a folder or photo to open), a batch run

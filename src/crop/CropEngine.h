@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one crop engine of the program, without widgets: a photo drawn at a zoom into its view,

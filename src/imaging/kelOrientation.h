@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // EXIF orientations (1..8): how a viewer turns or mirrors the stored picture to show it as it

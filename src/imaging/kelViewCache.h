@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Views of the photos beside the one shown, drawn ahead on worker threads at the current view

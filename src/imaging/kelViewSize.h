@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The size of a photo's view at the program's zoom (0..100 %): what the window shows, what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // libjpeg plumbing shared by the imaging units: the one error manager, a file source and the

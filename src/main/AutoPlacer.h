@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs automatic framing for the main window off the GUI thread, one placement at a time, and

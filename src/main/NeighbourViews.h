@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which photos beside the shown one are worth drawing ahead: the view cache draws at one view

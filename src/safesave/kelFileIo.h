@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small POSIX file steps shared by the safe writer, the trash and undo: each reports failure

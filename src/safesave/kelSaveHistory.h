@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The saves of this run that replaced a file whose original the trash keeps, newest last, so

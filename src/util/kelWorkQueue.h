@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one way the windows run slow work off the GUI thread: jobs go to a small pool of worker

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs a build into a scratch prefix and checks that exactly the expected files land where
 # the desktop and the installed program look for them, and that the menu entry and the AppStream
 # data validate.

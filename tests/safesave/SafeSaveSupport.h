@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Files on disk as the safe-save tests look at them, and a way to run one test as another user.

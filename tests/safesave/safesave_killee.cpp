@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves over one file again and again until it is killed: the other half of the kill test.
 #include "kelSafeWrite.h"
 
