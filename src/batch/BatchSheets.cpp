@@ -13,11 +13,11 @@ TBatchSheets::TBatchSheets(const TBatchSettings &Settings, QString OutputFolder,
                            const TTrash &Trash, std::function<bool(const QString &)> IsInput)
     : FSettings(Settings), FOutputFolder(std::move(OutputFolder)), FTrash(Trash),
       FIsInput(std::move(IsInput)) {
-  TSheetSpec Spec;
-  Spec.PaperWidthMm = Settings.SheetPaper->WidthMm;
-  Spec.PaperHeightMm = Settings.SheetPaper->HeightMm;
-  Spec.Dpi = BatchSheetDpi;
-  FLayout = LayOutSheet(Spec, PrintMm(Settings.Width, Settings.Dpi, BatchSheetDpi),
+  TSheetRequest Request;
+  Request.PaperWidthMm = Settings.SheetPaper->WidthMm;
+  Request.PaperHeightMm = Settings.SheetPaper->HeightMm;
+  Request.Dpi = BatchSheetDpi;
+  FLayout = LayOutSheet(Request, PrintMm(Settings.Width, Settings.Dpi, BatchSheetDpi),
                         PrintMm(Settings.Height, Settings.Dpi, BatchSheetDpi));
   if (Settings.SheetMix) {
     FDone.assign(static_cast<std::size_t>(Total), 0);

@@ -47,14 +47,15 @@ double PrintMm(int Pixels, int PhotoDpi, int SheetDpi) {
   return Pixels * MmPerInch / (PhotoDpi > 0 ? PhotoDpi : SheetDpi);
 }
 
-TSheetLayout LayOutSheet(const TSheetSpec &Spec, double PhotoWidthMm, double PhotoHeightMm) {
+TSheetLayout LayOutSheet(const TSheetRequest &Request, double PhotoWidthMm, double PhotoHeightMm) {
   TSheetLayout Layout;
-  Layout.Dpi = Spec.Dpi;
-  Layout.Paper = QSize(Pixels(Spec.PaperWidthMm, Spec.Dpi), Pixels(Spec.PaperHeightMm, Spec.Dpi));
-  Layout.Gap = Pixels(SheetGapMm, Spec.Dpi);
-  const int Margin = Pixels(SheetMarginMm, Spec.Dpi);
+  Layout.Dpi = Request.Dpi;
+  Layout.Paper =
+      QSize(Pixels(Request.PaperWidthMm, Request.Dpi), Pixels(Request.PaperHeightMm, Request.Dpi));
+  Layout.Gap = Pixels(SheetGapMm, Request.Dpi);
+  const int Margin = Pixels(SheetMarginMm, Request.Dpi);
   const QSize Room = Layout.Paper - QSize(2 * Margin, 2 * Margin);
-  const QSize Upright(Pixels(PhotoWidthMm, Spec.Dpi), Pixels(PhotoHeightMm, Spec.Dpi));
+  const QSize Upright(Pixels(PhotoWidthMm, Request.Dpi), Pixels(PhotoHeightMm, Request.Dpi));
   const auto Count = [&](QSize Copy) {
     return FitCount(Room.width(), Copy.width(), Layout.Gap) *
            FitCount(Room.height(), Copy.height(), Layout.Gap);
@@ -64,8 +65,8 @@ TSheetLayout LayOutSheet(const TSheetSpec &Spec, double PhotoWidthMm, double Pho
   Layout.Columns = FitCount(Room.width(), Layout.Copy.width(), Layout.Gap);
   Layout.Rows = FitCount(Room.height(), Layout.Copy.height(), Layout.Gap);
   int Wanted = Layout.Columns * Layout.Rows;
-  if (Spec.Copies > 0 && Spec.Copies < Wanted) {
-    Wanted = Spec.Copies;
+  if (Request.Copies > 0 && Request.Copies < Wanted) {
+    Wanted = Request.Copies;
     // Fewer copies keep the columns and take only the rows they need.
     Layout.Rows = (Wanted + Layout.Columns - 1) / Layout.Columns;
   }

@@ -26,7 +26,7 @@ std::span<const TPaper> Papers();
 // The paper called Name, or nullptr.
 const TPaper *FindPaper(QStringView Name);
 
-struct TSheetSpec {
+struct TSheetRequest {
   double PaperWidthMm = 102; // 6寸
   double PaperHeightMm = 152;
   int Dpi = 300;
@@ -50,8 +50,8 @@ struct TSheetLayout {
 
 // Copies of a photo PhotoWidthMm x PhotoHeightMm placed with SheetGapMm between them and at
 // least SheetMarginMm from the edges, centred, upright or turned as more of them fit (upright
-// on a tie), at most Spec.Copies. Nothing fits: no cells.
-TSheetLayout LayOutSheet(const TSheetSpec &Spec, double PhotoWidthMm, double PhotoHeightMm);
+// on a tie), at most Request.Copies. Nothing fits: no cells.
+TSheetLayout LayOutSheet(const TSheetRequest &Request, double PhotoWidthMm, double PhotoHeightMm);
 
 // A photo's print size: its pixels at its density, or at the sheet's when it has none.
 double PrintMm(int Pixels, int PhotoDpi, int SheetDpi);
