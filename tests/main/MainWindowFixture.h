@@ -9,10 +9,12 @@
 #include "kelimage.h"
 #include "kelwindows.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,6 +114,15 @@ protected:
   QLineEdit *Edit(const char *Name) const { return Control<QLineEdit>(Name); }
   QSlider *TrackBar() const { return Control<QSlider>("TrackBar1"); }
   TDecimalSpinEdit *Spin() const { return Control<TDecimalSpinEdit>("sDecimalSpinEdit1"); }
+  QComboBox *Presets() const { return Control<QComboBox>("ComboBox1"); }
+  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
+  // A preset chosen as the user chooses it, so the window's handler runs.
+  void Choose(const QString &Preset) {
+    const int Index = Presets()->findText(Preset);
+    ASSERT_GE(Index, 0) << Preset.toStdString();
+    Presets()->setCurrentIndex(Index);
+    Q_EMIT Presets()->activated(Index);
+  }
   // A click as the user makes it: the view catches up before the next input is read.
   void Click(const char *Name) const {
     Control<QPushButton>(Name)->click();

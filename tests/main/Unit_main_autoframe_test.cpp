@@ -23,14 +23,6 @@ namespace {
 
 class AutoFraming : public MainWindow {
 protected:
-  QComboBox *Presets() const { return Control<QComboBox>("ComboBox1"); }
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
-  void Choose(const QString &Preset) {
-    const int Index = Presets()->findText(Preset);
-    ASSERT_GE(Index, 0) << Preset.toStdString();
-    Presets()->setCurrentIndex(Index);
-    Q_EMIT Presets()->activated(Index);
-  }
   // Placement runs on a worker; the status line says when its result has been taken in.
   bool WaitForPlacement() {
     return QTest::qWaitFor([this] { return !Status().startsWith(QStringLiteral("正在")); }, 60000);

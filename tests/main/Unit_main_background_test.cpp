@@ -35,7 +35,6 @@ protected:
     Form = std::make_unique<TForm_main>(Dialogs, Folder);
   }
   QComboBox *Colours() const { return Control<QComboBox>("ComboBox2"); }
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
   void Choose(int Index) {
     Colours()->setCurrentIndex(Index);
     Q_EMIT Colours()->activated(Index);

@@ -15,14 +15,6 @@ namespace {
 
 class CheckInTheWindow : public MainWindow {
 protected:
-  QComboBox *Presets() const { return Control<QComboBox>("ComboBox1"); }
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
-  void Choose(const QString &Preset) {
-    const int Index = Presets()->findText(Preset);
-    ASSERT_GE(Index, 0) << Preset.toStdString();
-    Presets()->setCurrentIndex(Index);
-    Q_EMIT Presets()->activated(Index);
-  }
   // The astronaut three times enlarged, placed for 二寸 by 自动定位.
   void Placed() {
     const QImage Photo = ReadPhoto(Astronaut().Path);

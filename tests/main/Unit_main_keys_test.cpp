@@ -24,7 +24,6 @@ protected:
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   }
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
   QWidget *Focus(const char *Name) const {
     QWidget *Widget = QLatin1String(Name) == QLatin1String("Editor")
                           ? static_cast<QWidget *>(Spin()->Editor())

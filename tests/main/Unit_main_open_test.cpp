@@ -27,7 +27,6 @@ protected:
     Form = std::make_unique<TForm_main>(TMainDialogs{}, Other.path(), nullptr, Path);
   }
   QString Shown() const { return TForm_main::FileList().value(TForm_main::CurIndex()); }
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
   static void WriteBytes(const QString &Path, const QByteArray &Data) {
     ASSERT_TRUE(test::WriteFile(Path, Data));
   }

@@ -55,7 +55,6 @@ protected:
     qputenv("XDG_DATA_HOME", FDataHome);
   }
 
-  QString Status() const { return Control<QStatusBar>("StatusBar1")->currentMessage(); }
   QStringList Files(const QTemporaryDir &Folder) const {
     return QDir(Folder.path())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
