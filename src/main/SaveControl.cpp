@@ -137,13 +137,7 @@ QString TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
 
 QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText) {
   const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
-  FCache.DropFile(FileName);
-  FCache.DropFile(Report.FileName);
-  // A file that was the current photo now holds the crop: the next render reads its new size.
-  if (FState.HasCurrent() &&
-      QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
-    FState.Reload();
-  }
+  Rewritten(FileName, Report.FileName);
   QStringList Notes;
   if (!SizeText.isEmpty()) {
     Notes.append(SizeText);
@@ -160,6 +154,17 @@ QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QSt
   const QString Said = Notes.join(QStringLiteral("；"));
   FHooks.Status(Said);
   return Said;
+}
+
+void TSaveControl::Rewritten(const QString &FileName, const QString &WrittenTo) {
+  FCache.DropFile(FileName);
+  FCache.DropFile(WrittenTo);
+  // A file that was the current photo now holds what was written: the next render reads its
+  // new size.
+  if (FState.HasCurrent() &&
+      QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
+    FState.Reload();
+  }
 }
 
 void TSaveControl::UpdateUndoButton() {

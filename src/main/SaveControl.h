@@ -42,6 +42,9 @@ public:
   // The crop a save would write now, the frame drawn again; throws for a crop with no pixel of
   // the photo, as a save refuses it.
   QImage CropToSave();
+  // After a write of FileName (WrittenTo: a link's target): views of the file drawn before are
+  // gone, and the shown photo, when it was that file, is read again.
+  void Rewritten(const QString &FileName, const QString &WrittenTo);
 
 private:
   // The bitmap of the output size, copied from the clean view under the frame F; AnyPhotoPixel

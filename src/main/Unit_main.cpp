@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -62,19 +61,7 @@ bool RunFolderChooser(QString &Dir) {
 // The save-picture dialog: only its filter is set, it asks nothing about overwriting, and it
 // opens on the name chosen last.
 bool RunSaveDialog(QWidget *Owner, QString &FileName) {
-  QFileDialog Dialog(Owner);
-  Dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
-  Dialog.setAcceptMode(QFileDialog::AcceptSave);
-  Dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
-  Dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  if (!FileName.isEmpty()) {
-    Dialog.selectFile(FileName);
-  }
-  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
-    return false;
-  }
-  FileName = Dialog.selectedFiles().constFirst();
-  return true;
+  return SelectJpegName(Owner, QString(), QStringLiteral("SavePictureDialog1"), false, FileName);
 }
 
 bool RunColourDialog(QWidget *Owner, QRgb &Colour) {
@@ -115,7 +102,13 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
            [this](const QString &Text) { ShowStatus(Text); },
            [this](const QString &FileName, const QString &Said) { FCheck.Saved(FileName, Said); }}),
       FCheck(this, *this, FState, FPlacer.Models(),
-             [this](const QString &Text) { ShowStatus(Text); }) {
+             [this](const QString &Text) { ShowStatus(Text); }),
+      FSheet(this, *this, FState, FSave,
+             {FDialogs.SaveSheetName,
+              FDialogs.ChoosePrinter,
+              [this](const QString &Text) { ShowStatus(Text); },
+              {},
+              nullptr}) {
   OpenState = &FState;
   if (!FDialogs.SelectFolder) {
     FDialogs.SelectFolder = RunFolderChooser;
@@ -178,6 +171,7 @@ void TForm_main::ConnectHandlers() {
   connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
   connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
   connect(Button9, &QPushButton::clicked, this, Handle(&TForm_main::Button9Click));
+  connect(Button10, &QPushButton::clicked, this, Handle(&TForm_main::Button10Click));
   connect(Button11, &QPushButton::clicked, this, Handle(&TForm_main::Button11Click));
   connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
   connect(ComboBox2, &QComboBox::activated, this, Handle(&TForm_main::ComboBox2Change));
@@ -643,6 +637,10 @@ void TForm_main::Button2Click() {
 
 void TForm_main::Button3Click() {
   FSave.SaveAs();
+}
+
+void TForm_main::Button10Click() {
+  FSheet.Open();
 }
 
 void TForm_main::Button11Click() {

@@ -7,6 +7,7 @@
 #include "NeighbourViews.h"
 #include "PlacementControl.h"
 #include "SaveControl.h"
+#include "SheetControl.h"
 #include "SizePresets.h"
 #include "Unit1.h"
 #include "WorkingState.h"
@@ -22,6 +23,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QPrinter;
 
 namespace quadrel {
 
@@ -35,6 +37,9 @@ struct TMainDialogs {
   std::function<bool(QString &FileName)> SaveName;
   // The colour chooser of 底色 自定义…: true with Colour set on OK; Colour comes in as the last.
   std::function<bool(QRgb &Colour)> ChooseColour;
+  // 排版打印's file dialog and print dialog; empty: the real ones.
+  std::function<bool(QString &FileName)> SaveSheetName;
+  std::function<bool(QPrinter &Printer)> ChoosePrinter;
 };
 
 // The controls are the form's, by the names the handlers are called after.
@@ -81,6 +86,7 @@ public:
   void Button7Click();
   void Button8Click();
   void Button9Click();
+  void Button10Click();
   void Button11Click();
   void ComboBox1Change();
   void ComboBox2Change();
@@ -153,6 +159,7 @@ private:
   TViewCache FCache;
   TSaveControl FSave;
   TCheckControl FCheck;
+  TSheetControl FSheet;
   int FStep = 1; // the way the user last stepped
 };
 

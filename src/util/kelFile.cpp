@@ -22,4 +22,21 @@ bool SelectDir(bool AllowCreate, QString &Dir) {
   return true;
 }
 
+bool SelectJpegName(QWidget *Owner, const QString &Caption, const QString &ObjectName,
+                    bool ConfirmOverwrite, QString &FileName) {
+  QFileDialog Dialog(Owner, Caption);
+  Dialog.setObjectName(ObjectName);
+  Dialog.setAcceptMode(QFileDialog::AcceptSave);
+  Dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+  Dialog.setOption(QFileDialog::DontConfirmOverwrite, !ConfirmOverwrite);
+  if (!FileName.isEmpty()) {
+    Dialog.selectFile(FileName);
+  }
+  if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) {
+    return false;
+  }
+  FileName = Dialog.selectedFiles().constFirst();
+  return true;
+}
+
 } // namespace quadrel

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -102,6 +103,22 @@ protected:
       FileName = SaveName;
       return true;
     };
+    Dialogs.SaveSheetName = [this](QString &FileName) {
+      OfferedSheetName = FileName;
+      if (SheetName.isEmpty()) {
+        return false;
+      }
+      FileName = SheetName;
+      return true;
+    };
+    Dialogs.ChoosePrinter = [this](QPrinter &Printer) {
+      if (PdfName.isEmpty()) {
+        return false;
+      }
+      Printer.setOutputFormat(QPrinter::PdfFormat);
+      Printer.setOutputFileName(PdfName);
+      return true;
+    };
     Form = std::make_unique<TForm_main>(Dialogs, Folder);
   }
 
@@ -174,6 +191,10 @@ protected:
   QString ChosenFolder;
   QString SaveName;
   QString OfferedSaveName;
+  // 排版打印's file dialog and print dialog: empty names cancel them.
+  QString SheetName;
+  QString OfferedSheetName;
+  QString PdfName;
 
 private:
   TMessageBoxFn FPrevious;

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SheetControl.h"
+
+#include "MainFields.h"
+#include "SaveControl.h"
+#include "WorkingState.h"
+#include "kelerror.h"
+
+#include <QFileInfo>
+
+namespace quadrel {
+
+TSheetControl::TSheetControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
+                             TSaveControl &Save, TSheetDialogHooks Hooks)
+    : FWindow(Window), FUi(Ui), FState(State), FSave(Save), FHooks(std::move(Hooks)) {
+  // A sheet written over a photo of the list is shown as a save's crop would be.
+  FHooks.Written = [this](const QString &FileName, const TReplaceReport &Report) {
+    FSave.Rewritten(FileName, Report.FileName);
+  };
+  FHooks.Trash = &FTrash;
+}
+
+void TSheetControl::Open() {
+  if (!FState.HasCurrent()) {
+    FHooks.Status(QStringLiteral("没有照片，不能排版"));
+    return;
+  }
+  TSheetSource Source;
+  Source.Crop = FSave.CropToSave();
+  Source.CropDpi = ChosenPreset(FUi.ComboBox1).Dpi;
+  Source.Quality = StrToInt(FUi.Edit4->text());
+  const QFileInfo Photo(FState.FileList()[FState.CurIndex()]);
+  const QString Offered =
+      Photo.absolutePath() + u'/' + Photo.completeBaseName() + QStringLiteral("-排版.jpg");
+  if (FDialog) {
+    FDialog->close();
+  }
+  FDialog = new TSheetDialog(FWindow, std::move(Source), Offered, FHooks);
+  FDialog->setAttribute(Qt::WA_DeleteOnClose);
+  FDialog->setWindowModality(Qt::WindowModal);
+  FDialog->show();
+}
+
+} // namespace quadrel
