@@ -17,6 +17,7 @@
 #include <sstream>
 #include <streambuf>
 #include <utility>
+#include <variant>
 
 namespace quadrel {
 
@@ -127,48 +128,79 @@ TCursor<const std::byte> ReadAt(const TFlatModelFile &Flat, std::size_t Offset) 
   return TCursor<const std::byte>(Flat.Data() + Offset);
 }
 
-void FillPredictor(const TFlatModelFile &Flat, dlib::shape_predictor &Predictor) {
-  const TFlatShape &Shape = Flat.Shape();
-  const TFlatLayout Layout(Shape);
-  const std::size_t ShapeFloats = 2 * std::size_t(Shape.Parts);
-  ReadAt(Flat, Layout.InitialShape).Get(Part<TInitialShapeOf>(Predictor), ShapeFloats);
-  TForests &Forests = Part<TForestsOf>(Predictor);
-  Forests.assign(Shape.Cascades, std::vector<dlib::impl::regression_tree>(Shape.Trees));
-  TCursor Splits = ReadAt(Flat, Layout.Splits);
-  TCursor Leaves = ReadAt(Flat, Layout.Leaves);
-  for (std::vector<dlib::impl::regression_tree> &Cascade : Forests) {
-    for (dlib::impl::regression_tree &Tree : Cascade) {
-      Tree.splits.resize(Shape.Splits);
-      for (dlib::impl::split_feature &Split : Tree.splits) {
-        TFlatSplit Stored;
-        Splits.Get(Stored);
-        Split = {Stored.Idx1, Stored.Idx2, Stored.Thresh};
-      }
-      Tree.leaf_values.resize(Shape.Splits + 1);
-      for (TShapeVector &Leaf : Tree.leaf_values) {
-        Leaves.Get(Leaf, ShapeFloats);
+// The landmark model read where the flat copy is mapped. Filling dlib's own structures from it
+// took 120 000 small allocations and as many page faults, most of a new process's start; this
+// walks the same trees and adds the same floats in the same order, so the landmarks are dlib's.
+class TMappedLandmarks {
+public:
+  explicit TMappedLandmarks(std::unique_ptr<const TFlatModelFile> File)
+      : FFile(std::move(File)), FShape(FFile->Shape()), FLayout(FShape) {
+    ReadAt(*FFile, FLayout.InitialShape).Get(FInitialShape, 2 * std::size_t(FShape.Parts));
+    FAnchors.assign(FShape.Cascades, std::vector<unsigned long>(FShape.Pixels));
+    FDeltas.assign(FShape.Cascades, std::vector<dlib::vector<float, 2>>(FShape.Pixels));
+    TCursor AnchorsAt = ReadAt(*FFile, FLayout.Anchors);
+    TCursor DeltasAt = ReadAt(*FFile, FLayout.Deltas);
+    for (std::uint32_t Cascade = 0; Cascade < FShape.Cascades; ++Cascade) {
+      for (std::uint32_t Pixel = 0; Pixel < FShape.Pixels; ++Pixel) {
+        std::uint32_t Anchor;
+        float X;
+        float Y;
+        AnchorsAt.Get(Anchor);
+        DeltasAt.Get(X);
+        DeltasAt.Get(Y);
+        FAnchors[Cascade][Pixel] = Anchor;
+        FDeltas[Cascade][Pixel] = dlib::vector<float, 2>(X, Y);
       }
     }
   }
-  TAnchors &Anchors = Part<TAnchorsOf>(Predictor);
-  TDeltas &Deltas = Part<TDeltasOf>(Predictor);
-  Anchors.assign(Shape.Cascades, std::vector<unsigned long>(Shape.Pixels));
-  Deltas.assign(Shape.Cascades, std::vector<dlib::vector<float, 2>>(Shape.Pixels));
-  TCursor AnchorsAt = ReadAt(Flat, Layout.Anchors);
-  TCursor DeltasAt = ReadAt(Flat, Layout.Deltas);
-  for (std::uint32_t Cascade = 0; Cascade < Shape.Cascades; ++Cascade) {
-    for (std::uint32_t Pixel = 0; Pixel < Shape.Pixels; ++Pixel) {
-      std::uint32_t Anchor;
-      float X;
-      float Y;
-      AnchorsAt.Get(Anchor);
-      DeltasAt.Get(X);
-      DeltasAt.Get(Y);
-      Anchors[Cascade][Pixel] = Anchor;
-      Deltas[Cascade][Pixel] = dlib::vector<float, 2>(X, Y);
+
+  // As dlib::shape_predictor's operator() does it.
+  std::vector<dlib::point> operator()(const dlib::array2d<unsigned char> &Image,
+                                      const dlib::rectangle &Rect) const {
+    const std::size_t Splits = FShape.Splits;
+    const std::size_t ShapeFloats = 2 * std::size_t(FShape.Parts);
+    // The layout's offsets are multiples of 64 in a page-aligned mapping.
+    const auto *Leaves = reinterpret_cast<const float *>(FFile->Data() + FLayout.Leaves);
+    TShapeVector Current = FInitialShape;
+    std::vector<float> Features;
+    std::size_t Tree = 0;
+    for (std::uint32_t Cascade = 0; Cascade < FShape.Cascades; ++Cascade) {
+      dlib::impl::extract_feature_pixel_values(Image, Rect, Current, FInitialShape,
+                                               FAnchors[Cascade], FDeltas[Cascade], Features);
+      for (std::uint32_t T = 0; T < FShape.Trees; ++T, ++Tree) {
+        const std::byte *Nodes =
+            FFile->Data() + FLayout.Splits + Tree * Splits * sizeof(TFlatSplit);
+        std::size_t Node = 0;
+        while (Node < Splits) {
+          TFlatSplit Split;
+          std::memcpy(&Split, Nodes + Node * sizeof Split, sizeof Split);
+          Node = Features[Split.Idx1] - Features[Split.Idx2] > Split.Thresh ? 2 * Node + 1
+                                                                            : 2 * Node + 2;
+        }
+        const float *Leaf = Leaves + (Tree * (Splits + 1) + Node - Splits) * ShapeFloats;
+        for (std::size_t I = 0; I < ShapeFloats; ++I) {
+          Current(long(I)) += Leaf[I];
+        }
+      }
     }
+    const dlib::point_transform_affine ToImage = dlib::impl::unnormalizing_tform(Rect);
+    std::vector<dlib::point> Parts(ShapeFloats / 2);
+    for (std::size_t I = 0; I < Parts.size(); ++I) {
+      Parts[I] = ToImage(dlib::impl::location(Current, static_cast<unsigned long>(I)));
+    }
+    return Parts;
   }
-}
+
+private:
+  // The file stays mapped for the models' life. It is only ever replaced by a rename, which
+  // leaves this mapping's file as it was.
+  std::unique_ptr<const TFlatModelFile> FFile;
+  TFlatShape FShape;
+  TFlatLayout FLayout;
+  TShapeVector FInitialShape;
+  TAnchors FAnchors;
+  TDeltas FDeltas;
+};
 
 // The flat file holds trees of one depth and cascades of one size, as dlib's trainer makes
 // them; anything else stays with dlib's own file.
@@ -243,11 +275,31 @@ std::optional<QByteArray> Flatten(const dlib::frontal_face_detector &Detector,
   return Builder.Seal();
 }
 
+// dlib's reading of its own file, the flat copy where it is mapped, or neither (no model file).
+using TLandmarkModel = std::variant<std::monostate, dlib::shape_predictor, TMappedLandmarks>;
+
+std::optional<std::vector<dlib::point>> LandmarksOf(const TLandmarkModel &Model,
+                                                    const dlib::array2d<unsigned char> &Image,
+                                                    const dlib::rectangle &Rect) {
+  if (const auto *Dlib = std::get_if<dlib::shape_predictor>(&Model)) {
+    const dlib::full_object_detection Shape = (*Dlib)(Image, Rect);
+    std::vector<dlib::point> Parts(Shape.num_parts());
+    for (std::size_t I = 0; I < Parts.size(); ++I) {
+      Parts[I] = Shape.part(static_cast<unsigned long>(I));
+    }
+    return Parts;
+  }
+  if (const auto *Mapped = std::get_if<TMappedLandmarks>(&Model)) {
+    return (*Mapped)(Image, Rect);
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 struct TFaceModels::TModels {
   dlib::frontal_face_detector Detector;
-  std::optional<dlib::shape_predictor> Landmarks;
+  TLandmarkModel Landmarks;
 };
 
 namespace {
@@ -258,17 +310,18 @@ QString FallbackNotice(TFlatState State) {
                                     : QStringLiteral("特征点模型缓存已损坏，已改读原模型文件");
 }
 
-// False, with nothing kept, when the detector's bytes do not read back.
-bool ReadFlat(const TFlatModelFile &Flat, dlib::frontal_face_detector &Detector,
-              std::optional<dlib::shape_predictor> &Landmarks) {
-  const std::byte *Serialised = Flat.Data() + TFlatLayout(Flat.Shape()).Detector;
-  TMemoryStream In(reinterpret_cast<const char *>(Serialised), Flat.Shape().DetectorBytes);
+// False, with Flat left as it was, when the detector's bytes do not read back; else the
+// models keep the mapping.
+bool ReadFlat(std::unique_ptr<TFlatModelFile> &Flat, dlib::frontal_face_detector &Detector,
+              TLandmarkModel &Landmarks) {
+  const std::byte *Serialised = Flat->Data() + TFlatLayout(Flat->Shape()).Detector;
+  TMemoryStream In(reinterpret_cast<const char *>(Serialised), Flat->Shape().DetectorBytes);
   try {
     dlib::deserialize(Detector, In);
   } catch (const dlib::serialization_error &) {
     return false;
   }
-  FillPredictor(Flat, Landmarks.emplace());
+  Landmarks.emplace<TMappedLandmarks>(std::move(Flat));
   return true;
 }
 
@@ -317,19 +370,21 @@ std::unique_ptr<TFaceModels::TModels> TFaceModels::Read() {
   auto Models = std::make_unique<TModels>();
   const std::optional<TSourceStamp> Stamp = StampOf(FLandmarkPath);
   const QString Flat = Stamp ? FlatPath() : QString();
-  const TFlatModelFile Mapped(Flat, Stamp.value_or(TSourceStamp{}), DlibVersion);
-  TFlatState State = Mapped.State();
+  auto Mapped = std::make_unique<TFlatModelFile>(Flat, Stamp.value_or(TSourceStamp{}), DlibVersion);
+  TFlatState State = Mapped->State();
   if (State == TFlatState::Fresh && ReadFlat(Mapped, Models->Detector, Models->Landmarks)) {
     return Models;
   }
   const std::optional<QByteArray> Source =
       Stamp ? ReadFile(FLandmarkPath) : std::optional<QByteArray>();
   const QByteArray Hash = Source && !Flat.isEmpty() ? ContentHash(*Source) : QByteArray();
-  if (State == TFlatState::Stale && Mapped.Holds(Stamp->Size, Hash) &&
-      ReadFlat(Mapped, Models->Detector, Models->Landmarks)) {
+  if (State == TFlatState::Stale && Mapped->Holds(Stamp->Size, Hash)) {
     // Touched, not changed: the flat file still holds the model and only needs the new stamp.
-    WriteFlatFile(Flat, Mapped.Restamped(*Stamp));
-    return Models;
+    const QByteArray Restamped = Mapped->Restamped(*Stamp);
+    if (ReadFlat(Mapped, Models->Detector, Models->Landmarks)) {
+      WriteFlatFile(Flat, Restamped);
+      return Models;
+    }
   }
   if (State == TFlatState::Fresh) {
     State = TFlatState::Damaged;
@@ -338,19 +393,22 @@ std::unique_ptr<TFaceModels::TModels> TFaceModels::Read() {
     FNotice = FallbackNotice(State);
   }
   Models->Detector = dlib::get_frontal_face_detector();
-  Models->Landmarks = Source ? ReadSource(*Source) : std::nullopt;
-  if (Models->Landmarks && !Flat.isEmpty()) {
-    if (const std::optional<QByteArray> Bytes =
-            Flatten(Models->Detector, *Models->Landmarks, *Stamp, Hash)) {
+  std::optional<dlib::shape_predictor> Read = Source ? ReadSource(*Source) : std::nullopt;
+  if (!Read) {
+    return Models;
+  }
+  if (!Flat.isEmpty()) {
+    if (const std::optional<QByteArray> Bytes = Flatten(Models->Detector, *Read, *Stamp, Hash)) {
       WriteFlatFile(Flat, *Bytes);
     }
   }
+  Models->Landmarks = std::move(*Read);
   return Models;
 }
 
 bool TFaceModels::Load() {
   std::call_once(FLoaded, [this] { FModels = Read(); });
-  return FModels->Landmarks.has_value();
+  return !std::holds_alternative<std::monostate>(FModels->Landmarks);
 }
 
 struct TFaceDetector::TState {
@@ -377,19 +435,18 @@ TFoundFaces TFaceDetector::Find(const TGrayPicture &Picture) {
     Found.Boxes.push_back(ToBox(Detection));
   }
   Found.Choice = ChooseFace(Found.Boxes);
-  const std::optional<dlib::shape_predictor> &Predictor = FModels->FModels->Landmarks;
-  if (Found.Choice.Index < 0 || !Predictor) {
+  if (Found.Choice.Index < 0) {
     return Found;
   }
-  const dlib::full_object_detection Shape =
-      (*Predictor)(Image, ToRect(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)]));
-  if (Shape.num_parts() != std::tuple_size_v<TLandmarks>) {
+  const std::optional<std::vector<dlib::point>> Parts =
+      LandmarksOf(FModels->FModels->Landmarks, Image,
+                  ToRect(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)]));
+  if (!Parts || Parts->size() != std::tuple_size_v<TLandmarks>) {
     return Found;
   }
   TLandmarks Points;
   for (std::size_t I = 0; I < Points.size(); ++I) {
-    const dlib::point &Part = Shape.part(static_cast<unsigned long>(I));
-    Points[I] = {Part.x() + 0.5, Part.y() + 0.5};
+    Points[I] = {(*Parts)[I].x() + 0.5, (*Parts)[I].y() + 0.5};
   }
   Found.Landmarks = Points;
   return Found;
