@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <stop_token>
 #include <thread>
 #include <unistd.h>
@@ -30,7 +29,7 @@ void PrintLines(std::FILE *Stream, QStringList Lines) {
   Print(Stream, Lines.join(u'\n') + u'\n');
 }
 
-// Signals are taken by a thread of their own with sigtimedwait, so no handler and no global
+// Signals are taken by a thread of their own with sigwaitinfo, so no handler and no global
 // state is needed: the mask is set before the workers start, and they inherit it.
 class TCancelOnSignal {
 public:
@@ -41,9 +40,12 @@ public:
     sigaddset(&FSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &FSignals, &FBefore);
     FWatcher = std::jthread([this, &Run](std::stop_token Stop) {
-      const timespec Tick{0, 100'000'000};
-      while (!Stop.stop_requested()) {
-        if (sigtimedwait(&FSignals, nullptr, &Tick) > 0 && !Run.IsCancelled()) {
+      for (;;) {
+        const int Signal = sigwaitinfo(&FSignals, nullptr);
+        if (Stop.stop_requested()) {
+          return;
+        }
+        if (Signal > 0 && !Run.IsCancelled()) {
           Run.Cancel();
           Print(stderr, QStringLiteral("\n正在取消：写了一半的照片写完就停下……\n"));
         }
@@ -52,6 +54,9 @@ public:
   }
   ~TCancelOnSignal() {
     FWatcher.request_stop();
+    // Woken now: waiting out a polling tick added up to 0.1 s to every run. A signal that is
+    // already pending wakes it as well, and one sent to an ended thread is dropped.
+    pthread_kill(FWatcher.native_handle(), SIGHUP);
     FWatcher.join();
     pthread_sigmask(SIG_SETMASK, &FBefore, nullptr);
   }
