@@ -230,6 +230,10 @@ void TViewCache::RunJobs() {
       Lock.unlock();
       Notice();
       Lock.relock();
+      // Work queued while the lock was down found this runner still counted and started none.
+      if (!Job) {
+        Job = StartNext();
+      }
     }
   }
   --FRunners;

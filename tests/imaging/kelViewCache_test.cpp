@@ -418,6 +418,23 @@ TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
   EXPECT_TRUE(Gate.Stopped().isEmpty());
 }
 
+TEST_F(ViewCacheTest, WorkAskedForWhileADrawIsBeingAnnouncedIsStillDrawn) {
+  const QString A = WritePhoto(QStringLiteral("a.jpg"));
+  const QString B = WritePhoto(QStringLiteral("b.jpg"));
+  std::atomic<int> Notices{0};
+  TViewCache Cache(OneWorker);
+  // The window answers a notice with the next step's neighbours, maybe before the worker that
+  // sent it is back under the cache's lock.
+  Cache.SetFinishedNotice([&] {
+    if (++Notices == 1) {
+      Cache.Prefetch(ViewsOf({B}, 40, 30), 40, 30);
+    }
+  });
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
+  EXPECT_TRUE(ReadySoon(Cache, B, 40, 30));
+  EXPECT_TRUE(SameView(Direct(B, 40, 30), Cache.Take(ViewOf(B, 40, 30))));
+}
+
 TEST_F(ViewCacheTest, AZoomIsDrawnFirstAndStopsTheDrawOfTheSizeLeft) {
   const QString A = WritePhoto(QStringLiteral("a.jpg"));
   const QString B = WritePhoto(QStringLiteral("b.jpg"));
