@@ -36,7 +36,8 @@ double RenderMs(const QString &Photo, QImage &View) {
   return static_cast<double>(Timer.nsecsElapsed()) / 1e6;
 }
 
-// A zoom against the exact zoom of the next larger SIMD scale (25, 50 or 100 %).
+// A zoom against the exact zoom of the next larger SIMD scale (25, 50 or 100 %). At 75 % the
+// view is the 6/8 scale's own size: that scale's decode alone, nothing averaged.
 void BM_ZoomAgainstSimdScale(benchmark::State &State) {
   const int Zoom = static_cast<int>(State.range(0));
   const int Reference = Zoom <= 25 ? 25 : Zoom <= 50 ? 50 : 100;
@@ -53,6 +54,7 @@ BENCHMARK(BM_ZoomAgainstSimdScale)
     ->Arg(37)
     ->Arg(51)
     ->Arg(63)
+    ->Arg(75)
     ->Arg(99)
     ->UseManualTime()
     ->Iterations(6)

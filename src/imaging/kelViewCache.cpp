@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelViewCache.h"
 
+#include "kelLargeBuffers.h"
 #include "kelOrientation.h"
 
 #include <QThread>
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace quadrel {
 namespace {
@@ -27,6 +30,24 @@ void Note(std::deque<double> &Recent, double Value) {
   if (Recent.size() > Samples) {
     Recent.pop_front();
   }
+}
+
+// White as QImage::fill(Qt::white) makes it in RGB32, the only format the cache draws into, a
+// strip at a time: the first touch of a fresh buffer's pages costs a tenth of a draw or more, and
+// a view left meanwhile stops here.
+bool FillWhite(QImage &Bitmap, const std::atomic<bool> &Stop) {
+  constexpr qsizetype StripBytes = 1 << 20;
+  const qsizetype Line = Bitmap.bytesPerLine();
+  const int Rows = static_cast<int>(std::max<qsizetype>(1, StripBytes / Line));
+  uchar *const Bits = Bitmap.bits();
+  for (int Y = 0; Y < Bitmap.height(); Y += Rows) {
+    if (Stop.load(std::memory_order_relaxed)) {
+      return false;
+    }
+    std::memset(Bits + Y * Line, 0xFF,
+                static_cast<std::size_t>(Line) * std::min(Rows, Bitmap.height() - Y));
+  }
+  return !Stop.load(std::memory_order_relaxed);
 }
 
 double Median(const std::deque<double> &Recent) {
@@ -294,6 +315,7 @@ bool TViewCache::Reserve(TJob &Job) {
   }
   while (HeldBytes() + Need > FLimits.MaxBytes || HeldViews() + 1 > FLimits.MaxViews) {
     if (!FSpares.empty()) {
+      ReleaseElsewhere(std::move(FSpares.back()));
       FSpares.pop_back();
       continue;
     }
@@ -312,6 +334,7 @@ bool TViewCache::Reserve(TJob &Job) {
     if (Job.Bitmap.isNull() && Old.width() == Width && Old.height() == Height) {
       Job.Bitmap = std::move(Old);
     }
+    ReleaseElsewhere(std::move(Old));
   }
   return true;
 }
@@ -324,7 +347,9 @@ void TViewCache::Draw(TJob &Job) {
     }
   }
   Job.Signature = SettledSignature(Job.Key.FileName);
-  Job.Bitmap.fill(Qt::white);
+  if (!FillWhite(Job.Bitmap, Job.Stop)) {
+    return;
+  }
   Job.Outcome = FDraw(Job.Key, Job.Bitmap, Job.Stop);
 }
 
@@ -343,7 +368,10 @@ std::optional<TFileIdentity> TViewCache::SettledSignature(const QString &FileNam
 void TViewCache::Finish(const std::shared_ptr<TJob> &Job, double Ms) {
   std::erase(FRunning, Job);
   Job->Finished = true;
-  Note(FDecodeMs, Ms);
+  // A draw stopped part way says nothing about how long a view takes.
+  if (!Job->Stop) {
+    Note(FDecodeMs, Ms);
+  }
   if (Job->Takers == 0) {
     if (!Job->Discard && Job->Signature && !Job->Bitmap.isNull() && RankOf(Job->Key) != NotWanted) {
       std::erase_if(FEntries, [&](const TEntry &E) { return E.Key == Job->Key; });
@@ -397,6 +425,7 @@ void TViewCache::KeepSpare(QImage &&Bitmap) {
       FSpares.size() >= MaxSpares ||
       HeldBytes() + BytesOf(Spare.width(), Spare.height()) > FLimits.MaxBytes ||
       HeldViews() + 1 > FLimits.MaxViews) {
+    ReleaseElsewhere(std::move(Spare));
     return;
   }
   FSpares.push_back(std::move(Spare));
@@ -441,7 +470,13 @@ void TViewCache::SetFinishedNotice(std::function<void()> Notice) {
 }
 
 template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {
-  std::erase_if(FEntries, [&](const TEntry &E) { return Doomed(E.Key); });
+  std::erase_if(FEntries, [&](TEntry &E) {
+    if (!Doomed(E.Key)) {
+      return false;
+    }
+    ReleaseElsewhere(std::move(E.View.Bitmap));
+    return true;
+  });
   std::erase_if(FQueue, Doomed);
   for (const std::shared_ptr<TJob> &Job : FRunning) {
     if (Doomed(Job->Key)) {
@@ -451,11 +486,21 @@ template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {
   }
 }
 
+template <class TPredicate> void TViewCache::ReleaseSparesWhere(TPredicate Doomed) {
+  std::erase_if(FSpares, [&](QImage &Spare) {
+    if (!Doomed(std::as_const(Spare))) {
+      return false;
+    }
+    ReleaseElsewhere(std::move(Spare));
+    return true;
+  });
+}
+
 void TViewCache::KeepOnlySize(int VW, int VH) {
   DropWhere([&](const TKey &Key) { return Key.Width != VW || Key.Height != VH; });
   FWantedWidth = VW;
   FWantedHeight = VH;
-  std::erase_if(FSpares, [&](const QImage &S) { return S.width() != VW || S.height() != VH; });
+  ReleaseSparesWhere([&](const QImage &S) { return S.width() != VW || S.height() != VH; });
 }
 
 void TViewCache::DropOtherSizes(int VW, int VH) {
@@ -478,7 +523,7 @@ void TViewCache::DrawFirst(const TViewDescription &Key) {
 void TViewCache::DropAll() {
   QMutexLocker Lock(&FMutex);
   DropWhere([](const TKey &) { return true; });
-  FSpares.clear();
+  ReleaseSparesWhere([](const QImage &) { return true; });
   FWanted.clear();
 }
 

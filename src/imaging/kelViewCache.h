@@ -132,6 +132,7 @@ private:
   void KeepSpare(QImage &&Bitmap);
   std::optional<TCachedView> Checked(const TKey &Key, const TFileIdentity &Drawn, TCachedView View);
   template <class TPredicate> void DropWhere(TPredicate Doomed);
+  template <class TPredicate> void ReleaseSparesWhere(TPredicate Doomed);
   void KeepOnlySize(int VW, int VH);
 
   const TViewCacheLimits FLimits;
