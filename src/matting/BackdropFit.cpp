@@ -96,12 +96,14 @@ void Solve(TBackdropFit &Fit, const std::vector<TSample> &Samples, const std::ve
   }
 }
 
-double Median(std::vector<double> Values) {
+// Scratch keeps its memory from one round to the next.
+double Median(const std::vector<double> &Values, std::vector<double> &Scratch) {
   if (Values.empty()) {
     return 0.0;
   }
-  const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2);
-  std::nth_element(Values.begin(), Middle, Values.end());
+  Scratch.assign(Values.begin(), Values.end());
+  const auto Middle = Scratch.begin() + static_cast<std::ptrdiff_t>(Scratch.size() / 2);
+  std::nth_element(Scratch.begin(), Middle, Scratch.end());
   return *Middle;
 }
 
@@ -144,9 +146,18 @@ double BrightnessRange(const TBackdropFit &Fit, const std::vector<TSample> &Samp
 
 } // namespace
 
-std::array<float, 3> TBackdropFit::At(int X, int Y) const {
-  return Evaluate(*this, std::clamp(Scaled(X, Region.left(), Region.width()), -Reach, Reach),
-                  std::clamp(Scaled(Y, Region.top(), Region.height()), -Reach, Reach));
+double TBackdropFit::U(int X) const {
+  return std::clamp(Scaled(X, Region.left(), Region.width()), -Reach, Reach);
+}
+
+TBackdropFit::TRow TBackdropFit::Row(int Y) const {
+  const double V = std::clamp(Scaled(Y, Region.top(), Region.height()), -Reach, Reach);
+  TRow Row{};
+  for (int C = 0; C < 3; ++C) {
+    const std::array<double, 6> &K = Coefficients[C];
+    Row.Terms[C] = {K[0] + K[2] * V + K[5] * V * V, K[1] + K[4] * V, K[3]};
+  }
+  return Row;
 }
 
 TBackdropFit FitBackdrop(const QImage &Image, const QRect &Region, const TSampleMask &Usable) {
@@ -162,17 +173,18 @@ TBackdropFit FitBackdrop(const QImage &Image, const QRect &Region, const TSample
   }
   std::vector<char> Keep(Samples.size(), 1);
   std::vector<double> Distances(Samples.size());
+  std::vector<double> Scratch;
   for (int Round = 0; Round < Rounds; ++Round) {
     Solve(Fit, Samples, Keep);
     for (std::size_t I = 0; I < Samples.size(); ++I) {
       Distances[I] = Distance(Fit, Samples[I]);
     }
-    const double Limit = std::max(KeepMedians * Median(Distances), KeepFloor);
+    const double Limit = std::max(KeepMedians * Median(Distances, Scratch), KeepFloor);
     for (std::size_t I = 0; I < Samples.size(); ++I) {
       Keep[I] = Distances[I] < Limit;
     }
   }
-  Fit.Noise = Median(Distances) * MedianToSigma;
+  Fit.Noise = Median(Distances, Scratch) * MedianToSigma;
   const double Outlier = std::max(OutlierSigmas * Fit.Noise, OutlierFloor);
   const auto Far = std::count_if(Distances.begin(), Distances.end(),
                                  [Outlier](double D) { return D > Outlier; });

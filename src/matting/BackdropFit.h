@@ -20,9 +20,19 @@ struct TBackdropFit {
   double Range = 0.0;        // the fitted brightness's span over the region, in levels
   int Samples = 0;
 
-  // The fitted colour at pixel (X, Y); far outside the region it is held at what it is a
-  // region's width out, since a quadratic strays fast beyond its samples.
-  std::array<float, 3> At(int X, int Y) const;
+  // The fitted colour at pixel (X, Y) is Row(Y).At(U(X), Colour), a row at a time for whole
+  // images. Far outside the region it is held at what it is a region's width out, since a
+  // quadratic strays fast beyond its samples.
+  struct TRow {
+    std::array<std::array<double, 3>, 3> Terms; // per channel: 1, u and u^2 at this row
+    void At(double U, float *Colour) const {
+      for (int C = 0; C < 3; ++C) {
+        Colour[C] = static_cast<float>(Terms[C][0] + (Terms[C][1] + Terms[C][2] * U) * U);
+      }
+    }
+  };
+  double U(int X) const;
+  TRow Row(int Y) const;
 };
 
 // Which pixels may show the backdrop: false where the person is expected.

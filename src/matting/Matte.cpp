@@ -40,7 +40,6 @@ struct TScene {
   int Height;
   std::vector<float> Backdrop; // R, G, B per pixel
   std::vector<float> Distance; // to the backdrop, in levels
-  std::vector<float> Fitted;   // to the fitted backdrop, before the local colours
 };
 
 float ColourDistance(QRgb Pixel, const float *Backdrop) {
@@ -51,39 +50,42 @@ float ColourDistance(QRgb Pixel, const float *Backdrop) {
 }
 
 TScene Measure(const QImage &Image, const TBackdropFit &Fit) {
-  TScene Scene{Image, Image.width(), Image.height(), {}, {}, {}};
+  TScene Scene{Image, Image.width(), Image.height(), {}, {}};
   const std::size_t Count = static_cast<std::size_t>(Scene.Width) * Scene.Height;
   Scene.Backdrop.resize(3 * Count);
   Scene.Distance.resize(Count);
+  std::vector<double> Us(static_cast<std::size_t>(Scene.Width));
+  for (int X = 0; X < Scene.Width; ++X) {
+    Us[X] = Fit.U(X);
+  }
   for (int Y = 0; Y < Scene.Height; ++Y) {
     const auto *Line = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
+    const TBackdropFit::TRow Row = Fit.Row(Y);
+    float *B = Scene.Backdrop.data() + 3 * static_cast<std::size_t>(Y) * Scene.Width;
+    float *D = Scene.Distance.data() + static_cast<std::size_t>(Y) * Scene.Width;
     for (int X = 0; X < Scene.Width; ++X) {
-      const std::size_t I = static_cast<std::size_t>(Y) * Scene.Width + X;
-      const std::array<float, 3> B = Fit.At(X, Y);
-      std::copy(B.begin(), B.end(), Scene.Backdrop.begin() + static_cast<std::ptrdiff_t>(3 * I));
-      Scene.Distance[I] = ColourDistance(Line[X], B.data());
+      Row.At(Us[X], B + 3 * X);
+      D[X] = ColourDistance(Line[X], B + 3 * X);
     }
   }
-  Scene.Fitted = Scene.Distance;
   return Scene;
 }
 
 // The backdrop's colour near each pixel from the backdrop pixels around it, where there are
 // enough of them, and the distances to it.
 void Localise(TScene &Scene, const TMask &Backdrop, int Radius) {
-  std::vector<float> Mean;
-  std::vector<float> Weight;
-  ChosenMean(Scene.Image, Backdrop, Radius, Mean, Weight);
+  TBoxRows Boxes(Scene.Image, Backdrop, Radius);
   const float Enough = static_cast<float>(LocalShare * (2 * Radius + 1) * (2 * Radius + 1));
   for (int Y = 0; Y < Scene.Height; ++Y) {
+    const std::vector<TChosenSum> &Sums = Boxes.Next();
     const auto *Line = reinterpret_cast<const QRgb *>(Scene.Image.constScanLine(Y));
     for (int X = 0; X < Scene.Width; ++X) {
-      const std::size_t I = static_cast<std::size_t>(Y) * Scene.Width + X;
-      if (Weight[I] < Enough) {
+      if (static_cast<float>(Sums[X][3]) < Enough) {
         continue;
       }
+      const std::size_t I = static_cast<std::size_t>(Y) * Scene.Width + X;
       float *B = Scene.Backdrop.data() + 3 * I;
-      std::copy_n(Mean.begin() + static_cast<std::ptrdiff_t>(3 * I), 3, B);
+      MeanOf(Sums[X], B);
       Scene.Distance[I] = ColourDistance(Line[X], B);
     }
   }
@@ -102,33 +104,20 @@ TPerson FindPerson(const TScene &Scene, const TMask &Face, double Strong) {
     Person.Strong[I] = Scene.Distance[I] > Strong;
   }
   Person.Joined = Reach(Face, Person.Strong, Scene.Width, Scene.Height);
-  TMask Open(Person.Joined.size());
-  for (std::size_t I = 0; I < Open.size(); ++I) {
-    Open[I] = !Person.Joined[I];
-  }
-  const TMask Outside = ReachFromBorder(Open, Scene.Width, Scene.Height);
-  Person.Inside.resize(Outside.size());
-  for (std::size_t I = 0; I < Outside.size(); ++I) {
-    Person.Inside[I] = !Outside[I];
-  }
+  Person.Inside = Enclosed(Person.Joined, Scene.Width, Scene.Height);
   return Person;
 }
 
 struct TBand {
-  std::vector<float> Out; // distance to the person, for pixels outside it
-  std::vector<float> In;  // distance to the outside, for pixels of the person
-  double OutWidth;
-  double InWidth;
+  TMask Near; // within the band's width outside the person, or the person
+  TMask Edge; // within the band's width inside the person, or outside it
   double FaceWidth;
   int Chin;     // below it the person encloses clothes, not gaps between strands
   QRect Region; // where the backdrop is known plain
 };
 
 // Alpha from where the pixel lies between the backdrop's colour and the person's colour nearby.
-float Projected(const TScene &Scene, std::size_t I, const float *Colour) {
-  const QRgb P = reinterpret_cast<const QRgb *>(
-      Scene.Image.constScanLine(static_cast<int>(I / Scene.Width)))[I % Scene.Width];
-  const float *B = Scene.Backdrop.data() + 3 * I;
+float Projected(QRgb P, const float *B, const float *Colour) {
   const float Pixel[3] = {static_cast<float>(qRed(P)), static_cast<float>(qGreen(P)),
                           static_cast<float>(qBlue(P))};
   float Dot = 0.0f;
@@ -144,76 +133,85 @@ float Projected(const TScene &Scene, std::size_t I, const float *Colour) {
   return std::clamp(Dot / Length, 0.0f, 1.0f);
 }
 
-// The person's colour near each pixel, from its pixels well inside, over growing boxes until
-// some are found.
-std::vector<float> PersonColour(const TScene &Scene, const TMask &Deep, int Radius) {
-  std::vector<float> Colour;
-  std::vector<float> Weight;
-  ChosenMean(Scene.Image, Deep, Radius, Colour, Weight);
-  for (int Wider = Radius * 4; Wider < 4 * std::max(Scene.Width, Scene.Height); Wider *= 4) {
-    if (std::all_of(Weight.begin(), Weight.end(), [](float W) { return W > 0.5f; })) {
-      break;
+// The person's colour near (X, Y), from its pixels well inside, over growing boxes until some
+// are found; black when there are none. Beyond the first box, which is taken pixel by pixel,
+// the boxes are taken coarsely, over cells of its size.
+struct TPersonColours {
+  const QImage &Image;
+  const TMask &Deep;
+  TCoarseSums Coarse;
+  int Radius;
+  int Largest;
+
+  void At(int X, int Y, float *Colour) const {
+    if (MeanOf(BoxSum(Image, Deep, X, Y, Radius), Colour)) {
+      return;
     }
-    std::vector<float> More;
-    std::vector<float> MoreWeight;
-    ChosenMean(Scene.Image, Deep, Wider, More, MoreWeight);
-    for (std::size_t I = 0; I < Weight.size(); ++I) {
-      if (Weight[I] <= 0.5f && MoreWeight[I] > 0.5f) {
-        std::copy_n(More.begin() + static_cast<std::ptrdiff_t>(3 * I), 3,
-                    Colour.begin() + static_cast<std::ptrdiff_t>(3 * I));
-        Weight[I] = MoreWeight[I];
+    for (int Wider = Radius * 4; Wider < Largest; Wider *= 4) {
+      if (Coarse.MeanAround(X, Y, Wider, Colour)) {
+        return;
       }
     }
   }
-  return Colour;
-}
+};
 
 // What the person encloses above the chin (gaps between strands) is judged by its colour; below
 // it (a collar, a helmet ring's lining) it is taken whole away from its edges.
-void Estimate(const TScene &Scene, const TPerson &Person, const TMask &Face, const TBand &Band,
-              double Strong, double Quiet, TMatte &Matte) {
-  const TMask &Inside = Person.Inside;
-  const std::size_t Count = Inside.size();
-  TMask Deep(Count);
-  for (std::size_t I = 0; I < Count; ++I) {
-    const bool Whole =
-        Person.Joined[I] || (Inside[I] && static_cast<int>(I / Scene.Width) > Band.Chin);
-    Deep[I] = Whole && Band.In[I] > Band.InWidth;
+TMask DeepInside(const TScene &Scene, const TPerson &Person, const TBand &Band) {
+  TMask Deep(Person.Inside.size());
+  for (int Y = 0; Y < Scene.Height; ++Y) {
+    const std::size_t Row = static_cast<std::size_t>(Y) * Scene.Width;
+    const bool BelowChin = Y > Band.Chin;
+    for (std::size_t I = Row; I < Row + Scene.Width; ++I) {
+      const bool Whole = Person.Joined[I] || (BelowChin && Person.Inside[I]);
+      Deep[I] = Whole && !Band.Edge[I];
+    }
   }
-  const std::vector<float> Colour = PersonColour(
-      Scene, Deep, std::max(3, static_cast<int>(std::lround(ColourRadius * Band.FaceWidth))));
-  Matte.Alpha.assign(Count, 0.0f);
-  Matte.Trimap.assign(Count, tmBackground);
-  for (std::size_t I = 0; I < Count; ++I) {
-    const bool FarOut = !Inside[I] && Band.Out[I] > Band.OutWidth;
-    const bool Apart =
-        FarOut && Scene.Fitted[I] > Strong && Scene.Distance[I] > Strong &&
-        !Band.Region.contains(static_cast<int>(I % Scene.Width), static_cast<int>(I / Scene.Width));
-    if (Face[I] || Deep[I] || Apart) {
-      // Beyond the plain region, what stands apart from the person yet is no backdrop (a flag,
-      // a lamp) is kept.
-      Matte.Alpha[I] = 1.0f;
-      Matte.Trimap[I] = tmForeground;
-    } else if (!FarOut) {
-      Matte.Trimap[I] = tmUnknown;
-      if (Scene.Distance[I] > Quiet) {
-        const float A = Projected(Scene, I, Colour.data() + 3 * I);
-        Matte.Alpha[I] = A >= 0.0f ? A : (Inside[I] ? 1.0f : 0.0f);
+  return Deep;
+}
+
+// FitStrong: far from the fitted backdrop, before the local colours.
+void Estimate(const TScene &Scene, const TPerson &Person, const TMask &FitStrong, const TMask &Face,
+              const TBand &Band, double Strong, double Quiet, TMatte &Matte) {
+  const TMask &Inside = Person.Inside;
+  const TMask Deep = DeepInside(Scene, Person, Band);
+  const int Radius = std::max(3, static_cast<int>(std::lround(ColourRadius * Band.FaceWidth)));
+  const TPersonColours Colours{Scene.Image, Deep, TCoarseSums(Scene.Image, Deep, Radius), Radius,
+                               4 * std::max(Scene.Width, Scene.Height)};
+  Matte.Alpha.assign(Inside.size(), 0.0f);
+  Matte.Trimap.assign(Inside.size(), tmBackground);
+  for (int Y = 0; Y < Scene.Height; ++Y) {
+    const auto *Line = reinterpret_cast<const QRgb *>(Scene.Image.constScanLine(Y));
+    const bool InRows = Y >= Band.Region.top() && Y <= Band.Region.bottom();
+    for (int X = 0; X < Scene.Width; ++X) {
+      const std::size_t I = static_cast<std::size_t>(Y) * Scene.Width + X;
+      const bool FarOut = !Band.Near[I];
+      const bool Plain = InRows && X >= Band.Region.left() && X <= Band.Region.right();
+      const bool Apart = FarOut && FitStrong[I] && Scene.Distance[I] > Strong && !Plain;
+      if (Face[I] || Deep[I] || Apart) {
+        // Beyond the plain region, what stands apart from the person yet is no backdrop (a flag,
+        // a lamp) is kept.
+        Matte.Alpha[I] = 1.0f;
+        Matte.Trimap[I] = tmForeground;
+      } else if (!FarOut) {
+        Matte.Trimap[I] = tmUnknown;
+        if (Scene.Distance[I] > Quiet) {
+          float Colour[3];
+          Colours.At(X, Y, Colour);
+          const float A = Projected(Line[X], Scene.Backdrop.data() + 3 * I, Colour);
+          Matte.Alpha[I] = A >= 0.0f ? A : (Inside[I] ? 1.0f : 0.0f);
+        }
       }
     }
   }
 }
 
-TBand MakeBand(const TScene &Scene, const TPerson &Person, const TFaceRegion &Face) {
-  TMask Outside(Person.Inside.size());
-  for (std::size_t I = 0; I < Outside.size(); ++I) {
-    Outside[I] = !Person.Inside[I];
-  }
+TBand MakeBand(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer) {
   const double FaceWidth = Face.Bounds().width();
-  return {DistanceTo(Person.Inside, Scene.Width, Scene.Height),
-          DistanceTo(Outside, Scene.Width, Scene.Height),
-          std::max(3.0, BandOutside * FaceWidth),
-          std::max(2.0, BandInside * FaceWidth),
+  const double OutWidth = std::max(3.0, BandOutside * FaceWidth);
+  const double InWidth = std::max(2.0, BandInside * FaceWidth);
+  return {Chamfer.Near(Person.Inside, 1, OutWidth),
+          Chamfer.Near(Person.Inside, 0, InWidth),
           FaceWidth,
           static_cast<int>(Face.Bounds().bottom()),
           {}};
@@ -278,17 +276,20 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request) {
   const TMask FaceMask = Face.Inside(Size);
   const double Strong = std::max(StrongSigmas * Matte.Backdrop.Noise, StrongFloor);
   TPerson Person = FindPerson(Scene, FaceMask, Strong);
-  TBand Band = MakeBand(Scene, Person, Face);
+  TChamfer Chamfer(Scene.Width, Scene.Height);
+  TBand Band = MakeBand(Person, Face, Chamfer);
   TMask Backdrop(Person.Inside.size());
   for (std::size_t I = 0; I < Backdrop.size(); ++I) {
-    Backdrop[I] = !Person.Inside[I] && Band.Out[I] > Band.OutWidth;
+    Backdrop[I] = !Band.Near[I];
   }
   Localise(Scene, Backdrop,
            std::max(4, static_cast<int>(std::lround(LocalRadius * Face.Bounds().width()))));
+  const TMask FitStrong = std::move(Person.Strong);
   Person = FindPerson(Scene, FaceMask, Strong);
-  Band = MakeBand(Scene, Person, Face);
+  Band = MakeBand(Person, Face, Chamfer);
   Band.Region = Matte.Backdrop.Region;
-  Estimate(Scene, Person, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise, Matte);
+  Estimate(Scene, Person, FitStrong, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise,
+           Matte);
   Matte.Composite = Composite(Image, Scene, Matte.Alpha, Request.Colour);
   Matte.Outcome = TMatteOutcome::Replaced;
   return Matte;

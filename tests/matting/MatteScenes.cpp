@@ -207,7 +207,7 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
   for (std::size_t I = 0; I < Person.size(); ++I) {
     Person[I] = Scene.Alpha[I] > 0.0f;
   }
-  const std::vector<float> Outside = DistanceTo(Person, W, H);
+  const TMask Near = TChamfer(W, H).Near(Person, 1, 3.0);
   double Photo = 0.0, Band = 0.0, Composite = 0.0;
   long BandCount = 0;
   for (int Y = 0; Y < H; ++Y) {
@@ -236,7 +236,7 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
         ToOld += (Got[K] - Old[K]) * (Got[K] - Old[K]);
         ToNew += (Got[K] - New[K]) * (Got[K] - New[K]);
       }
-      if (Outside[I] > 3.0f && ToOld < ToNew) {
+      if (!Near[I] && ToOld < ToNew) {
         ++Score.StrayPixels;
       }
     }
