@@ -45,7 +45,8 @@ double EncodeMs(const QImage &Crop, int Quality) {
   });
 }
 
-// Under 50 KB from the window's default quality 100, against one encode at 100.
+// Under 50 KB from the window's default quality 100, against one encode at 100; every search
+// starts afresh (nothing is kept from one photo to the next), and its encodes are counted.
 void BM_SizeLimitSearch(benchmark::State &State) {
   const QImage &Crop = IdCrop(State.range(0) != 0);
   int Quality = 0;
@@ -60,6 +61,7 @@ void BM_SizeLimitSearch(benchmark::State &State) {
         });
       },
       [&] { return EncodeMs(Crop, 100); });
+  State.counters["Tries"] = Tries;
   State.SetLabel(
       QStringLiteral("%1 358 x 441 under 50 KB: quality %2 in %3 tries")
           .arg(State.range(0) != 0 ? QStringLiteral("grained") : QStringLiteral("shrunk"))

@@ -2,41 +2,28 @@
 #include "SizeLimit.h"
 
 #include "CropEngine.h"
+#include "SizeEstimate.h"
 #include "kelerror.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <vector>
 
 namespace quadrel {
 namespace {
 
-// The example quantization tables libjpeg scales by the quality (ITU-T T.81, Annex K, tables
-// K.1 and K.2); their order does not matter here.
-constexpr int LuminanceTable[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
-                                    58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
-                                    22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
-                                    77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
-                                    103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
-constexpr int ChrominanceTable[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
-
 // For each quality 1..100 (index 0 unused), the mean of log(step + 2) over the quantizer steps it
-// makes, as jpeg_quality_scaling and jpeg_add_quant_table (baseline) compute them. The log of a
-// photo's file size is close to linear in it: within 0.08 over qualities 10..100 on both test
-// portraits, where the plain mean log step strays by 0.4 near 100, its steps all being 1.
+// makes. The log of a photo's file size is close to linear in it: within 0.08 over qualities
+// 10..100 on both test portraits, where the plain mean log step strays by 0.4 near 100, its steps
+// all being 1.
 const std::array<double, 101> &StepMeasure() {
   static const std::array<double, 101> Measure = [] {
     std::array<double, 101> Result{};
     for (int Quality = 1; Quality <= 100; ++Quality) {
-      const int Scale = Quality < 50 ? 5000 / Quality : 200 - 2 * Quality;
       double Sum = 0;
-      for (const int *Table : {LuminanceTable, ChrominanceTable}) {
+      for (const std::array<int, 64> *Table : {&LuminanceTable, &ChrominanceTable}) {
         for (int I = 0; I < 64; ++I) {
-          Sum += std::log(std::clamp((Table[I] * Scale + 50) / 100, 1, 255) + 2.0);
+          Sum += std::log(QuantizerStep(*Table, I, Quality) + 2.0);
         }
       }
       Result[static_cast<std::size_t>(Quality)] = Sum / 128;
@@ -51,79 +38,151 @@ double Measure(int Quality) {
 }
 
 // The log of the size falls about 0.65 times as fast as the measure rises (0.68 and 0.59 on the
-// two test portraits); only a guess from a single size uses it.
+// two test portraits): where to start looking along the estimate.
 constexpr double SizeSlope = 0.65;
 
-// The guesses end, and plain halving takes over, after this many tries: a bisection's bound
-// holds however badly a photo's sizes follow the measure. The portraits need 2 to 6.
-constexpr int GuessedTries = 6;
-
-struct TTry {
-  int Quality = 0;
-  double LogBytes = 0;
-};
-
-// The quality between Low and High (exclusive) where the log of the size meets LogTarget, on the
-// line through the two tries nearest it, or from one try with the usual slope.
-int Guess(const std::vector<TTry> &Tries, int Low, int High, double LogTarget) {
-  std::vector<TTry> Nearest = Tries;
-  std::sort(Nearest.begin(), Nearest.end(), [LogTarget](const TTry &A, const TTry &B) {
-    return std::abs(A.LogBytes - LogTarget) < std::abs(B.LogBytes - LogTarget);
-  });
-  const TTry &First = Nearest[0];
-  double Wanted = Measure(First.Quality) + (First.LogBytes - LogTarget) / SizeSlope;
-  if (Nearest.size() > 1 && Nearest[1].LogBytes != First.LogBytes) {
-    const TTry &Second = Nearest[1];
-    Wanted = Measure(First.Quality) + (LogTarget - First.LogBytes) *
-                                          (Measure(Second.Quality) - Measure(First.Quality)) /
-                                          (Second.LogBytes - First.LogBytes);
-  }
-  int Best = Low + 1;
-  for (int Quality = Low + 1; Quality < High; ++Quality) {
-    if (std::abs(Measure(Quality) - Wanted) < std::abs(Measure(Best) - Wanted)) {
-      Best = Quality;
+// The quality nearest where the log of the size meets the limit's, from one size at Quality.
+int ModelGuess(int Quality, double Bytes, qint64 MaxBytes) {
+  const double Wanted =
+      Measure(Quality) + std::log(Bytes / static_cast<double>(MaxBytes)) / SizeSlope;
+  int Best = 1;
+  for (int Other = 2; Other <= Quality; ++Other) {
+    if (std::abs(Measure(Other) - Wanted) < std::abs(Measure(Best) - Wanted)) {
+      Best = Other;
     }
   }
   return Best;
 }
 
+// The highest quality in [Low, High) for which Fits holds, Fits(Low) taken as true and
+// Fits(High) as false: from Start by doubling steps the way its answer points, until the answer
+// turns, then by halving; a good start asks Fits a few times only.
+template <class F> int HighestFitting(int Low, int High, int Start, F &&Fits) {
+  int Fit = Low;
+  int Over = High;
+  Start = std::clamp(Start, Low + 1, High - 1);
+  const bool Up = Fits(Start);
+  (Up ? Fit : Over) = Start;
+  for (int Step = 1;; Step *= 2) {
+    const int Next = Up ? Fit + Step : Over - Step;
+    if (Next <= Fit || Next >= Over) {
+      break;
+    }
+    const bool NextFits = Fits(Next);
+    (NextFits ? Fit : Over) = Next;
+    if (NextFits != Up) {
+      break;
+    }
+  }
+  while (Over - Fit > 1) {
+    const int Middle = (Fit + Over) / 2;
+    (Fits(Middle) ? Fit : Over) = Middle;
+  }
+  return Fit;
+}
+
+// The guesses end, and plain halving takes over, after this many tries: the halving of what is
+// left of 1..100 takes at most 7 more, so no search encodes more than 12 times, however badly a
+// photo's sizes follow the estimate. The test crops need 1 to 4, mostly 2.
+constexpr int GuessedTries = 5;
+
+// An estimate this far over the maximum is not worth an encode to confirm: the estimate is within
+// 8 % of the file on the test crops. When it is wrong all the same, the search only takes longer.
+constexpr double SurelyOver = 1.3;
+
+// An end of the bracket: the quality and the bytes its encode made (0: not encoded).
+struct TEnd {
+  int Quality = 0;
+  qint64 Bytes = 0;
+};
+
+// Estimated sizes, corrected by the encodes made: the sampled estimate is off by a factor that
+// drifts slowly with the quality, taken here between the bracket's encoded ends.
+class TSizeGuess {
+public:
+  explicit TSizeGuess(const QImage &Picture) : FEstimate(Picture) {}
+
+  double Estimated(int Quality) {
+    double &Bytes = FEstimated[static_cast<std::size_t>(Quality)];
+    if (Bytes == 0) {
+      Bytes = FEstimate.Bytes(Quality);
+    }
+    return Bytes;
+  }
+
+  // The next quality to encode between Low (fits, or 0) and High (does not fit), looking from
+  // Start.
+  int Probe(TEnd Low, TEnd High, qint64 MaxBytes, int Start) {
+    const auto Off = [&](TEnd End) {
+      return End.Bytes > 0 ? std::log(End.Bytes / Estimated(End.Quality)) : 0.0;
+    };
+    const double AtLow = Off(Low.Bytes > 0 ? Low : High);
+    const double AtHigh = Off(High.Bytes > 0 ? High : Low);
+    const auto Fits = [&](int Quality) {
+      const double Along =
+          static_cast<double>(Quality - Low.Quality) / (High.Quality - Low.Quality);
+      return Estimated(Quality) * std::exp(AtLow + (AtHigh - AtLow) * Along) <= MaxBytes;
+    };
+    return std::max(Low.Quality + 1, HighestFitting(Low.Quality, High.Quality, Start, Fits));
+  }
+
+private:
+  TSizeEstimate FEstimate;
+  std::array<double, 101> FEstimated{};
+};
+
 } // namespace
 
 TFittedCrop FitCrop(const QImage &Picture, int Quality, int Dpi, const TSizeLimit &Limit) {
-  std::vector<TTry> Tries;
+  int Tries = 0;
   const auto Encode = [&](int AtQuality) {
     TFittedCrop Try;
     EncodeCrop(Picture, AtQuality, Dpi, Try.Jpeg);
     Try.Quality = AtQuality;
     Try.Bytes = Try.Jpeg.Encoded().size();
-    Tries.push_back({AtQuality, std::log(static_cast<double>(Try.Bytes))});
+    ++Tries;
     return Try;
   };
+  const int Asked = std::clamp(Quality, 1, 100);
+  if (Limit.MaxKb <= 0) {
+    TFittedCrop Plain = Encode(Asked);
+    Plain.BelowMinimum = Limit.MinKb > 0 && Plain.Bytes < Limit.MinKb * BytesPerKb;
+    Plain.Tries = Tries;
+    return Plain;
+  }
   const qint64 MaxBytes = Limit.MaxKb * BytesPerKb;
-  TFittedCrop Best = Encode(std::clamp(Quality, 1, 100));
-  if (Limit.MaxKb > 0 && Best.Bytes > MaxBytes) {
-    // Low fits (0: nothing yet), High does not.
-    const double LogTarget = std::log(static_cast<double>(MaxBytes));
-    int Low = 0;
-    int High = Best.Quality;
-    while (High - Low > 1) {
-      const int Probe = static_cast<int>(Tries.size()) < GuessedTries
-                            ? Guess(Tries, Low, High, LogTarget)
-                            : (Low + High) / 2;
-      TFittedCrop Try = Encode(Probe);
-      if (Try.Bytes <= MaxBytes) {
-        Low = Probe;
-        Best = std::move(Try);
-      } else {
-        High = Probe;
-      }
+  TSizeGuess Guess(Picture);
+  // Low fits (0: nothing yet), High does not (one past the asked quality: not tried yet); the
+  // answer is Low once they are neighbours.
+  TEnd Low;
+  TEnd High{Asked + 1, 0};
+  TFittedCrop Best;
+  // The asked quality first, unless the estimate leaves no doubt that it is too large.
+  int Probe = Asked;
+  if (const double Estimated = Guess.Estimated(Asked); Estimated > SurelyOver * MaxBytes) {
+    Probe = Guess.Probe(Low, High, MaxBytes, ModelGuess(Asked, Estimated, MaxBytes));
+  }
+  for (;;) {
+    TFittedCrop Try = Encode(Probe);
+    int Start = Probe + 1;
+    if (Try.Bytes <= MaxBytes) {
+      Low = {Probe, Try.Bytes};
+      Best = std::move(Try);
+    } else {
+      High = {Probe, Try.Bytes};
+      Start = ModelGuess(Probe, static_cast<double>(Try.Bytes), MaxBytes);
     }
-    if (Low == 0) {
-      throw EKelError(QStringLiteral("照片在质量 1 时仍大于 %1 KB").arg(Limit.MaxKb));
+    if (High.Quality - Low.Quality <= 1) {
+      break;
     }
+    Probe = Tries < GuessedTries ? Guess.Probe(Low, High, MaxBytes, Start)
+                                 : (Low.Quality + High.Quality) / 2;
+  }
+  if (Low.Quality == 0) {
+    throw EKelError(QStringLiteral("照片在质量 1 时仍大于 %1 KB").arg(Limit.MaxKb));
   }
   Best.BelowMinimum = Limit.MinKb > 0 && Best.Bytes < Limit.MinKb * BytesPerKb;
-  Best.Tries = static_cast<int>(Tries.size());
+  Best.Tries = Tries;
   return Best;
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 // A file-size window for a crop: the JPEG quality is searched, each try encoded in memory, for
-// the highest one up to the asked quality whose file fits under the maximum.
+// the highest one up to the asked quality whose file fits under the maximum. An estimate of the
+// sizes from a sample of the crop's blocks, corrected by each encode, places the tries: most
+// searches encode twice, the quality that fits and the one above it.
 
 #include "kelimage.h"
 
@@ -33,6 +35,8 @@ struct TFittedCrop {
 
 // Picture encoded at Quality (clamped to 1..100) with Dpi, or at the highest lower quality whose
 // file is at most Limit.MaxKb. Throws EKelError "照片在质量 1 时仍大于 N KB" when none fits.
+// JPEG sizes may dip where the quality rises; the answer always fits, and the quality above it
+// does not (or it is the asked one), as a bisection's would.
 TFittedCrop FitCrop(const QImage &Picture, int Quality, int Dpi, const TSizeLimit &Limit);
 
 // The status line after a save under Limit: the window, the quality used and the size.

@@ -2,11 +2,12 @@
 #include "SizeLimit.h"
 
 #include "CropEngine.h"
-#include "PortraitFixtures.h"
+#include "IdCrops.h"
 #include "kelerror.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace quadrel {
@@ -14,10 +15,7 @@ namespace {
 
 // An ID-card crop of a real portrait: its file size falls with the quality as a photo's does.
 const QImage &IdCrop() {
-  static const QImage Crop = test::ReadPhoto(test::GraceHopper().Path)
-                                 .scaled(358, 441, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                 .convertToFormat(QImage::Format_RGB888);
-  return Crop;
+  return test::PortraitCrop();
 }
 
 qint64 BytesAt(int Quality) {
@@ -85,7 +83,8 @@ TEST(FitCrop, FindsTheHighestQualityThatFitsAtMostTheFieldsOne) {
 }
 
 TEST(FitCrop, EveryLimitIsMetInAFewTries) {
-  // A bisection of 1..99 takes 7 tries after the first; guessing from the sizes takes 2 to 5.
+  // A bisection of 1..99 takes 7 tries after the first; the estimate of the sizes, corrected by
+  // the tries, takes 1 to 4.
   int Most = 0;
   for (int MaxKb = Kb(BytesAt(1)) + 1; MaxKb <= Kb(BytesAt(100)); MaxKb += 3) {
     SCOPED_TRACE(MaxKb);
@@ -96,7 +95,59 @@ TEST(FitCrop, EveryLimitIsMetInAFewTries) {
     }
     Most = std::max(Most, Fitted.Tries);
   }
-  EXPECT_LE(Most, 6);
+  EXPECT_LE(Most, 4);
+}
+
+// Against every quality encoded: the highest one up to the asked quality whose file fits, on
+// crops whose sizes grow with the quality in different ways, at limits across their range.
+TEST(FitCrop, FindsWhatEncodingEveryQualityFinds) {
+  for (const test::TIdCrop &Crop : test::IdCrops()) {
+    std::array<qint64, 101> Sizes{};
+    for (int Quality = 1; Quality <= 100; ++Quality) {
+      TJPEGImage Jpeg;
+      EncodeCrop(Crop.Picture, Quality, 350, Jpeg);
+      Sizes[static_cast<std::size_t>(Quality)] = Jpeg.Encoded().size();
+    }
+    const auto SizeAt = [&](int Quality) { return Sizes[static_cast<std::size_t>(Quality)]; };
+    for (const int Asked : {100, 85}) {
+      // Sizes that fall where the quality rises would let a search stop at a quality with a
+      // larger one that fits above it; then the answer only has to fit with the next one not.
+      bool Monotone = true;
+      for (int Quality = 2; Quality <= Asked; ++Quality) {
+        Monotone = Monotone && SizeAt(Quality) >= SizeAt(Quality - 1);
+      }
+      const int FirstKb = static_cast<int>(SizeAt(1) / BytesPerKb);
+      const int LastKb = static_cast<int>(SizeAt(Asked) / BytesPerKb) + 1;
+      for (int Step = 0; Step <= 8; ++Step) {
+        const int MaxKb = std::max(1, FirstKb + (LastKb - FirstKb) * Step / 8);
+        SCOPED_TRACE(QStringLiteral("%1, asked %2, at most %3 KB")
+                         .arg(QString::fromUtf8(Crop.Name))
+                         .arg(Asked)
+                         .arg(MaxKb)
+                         .toStdString());
+        const qint64 MaxBytes = MaxKb * BytesPerKb;
+        int Expected = Asked;
+        while (Expected > 0 && SizeAt(Expected) > MaxBytes) {
+          --Expected;
+        }
+        if (Expected == 0) {
+          EXPECT_THROW(FitCrop(Crop.Picture, Asked, 350, {0, MaxKb}), EKelError);
+          continue;
+        }
+        const TFittedCrop Fitted = FitCrop(Crop.Picture, Asked, 350, {0, MaxKb});
+        EXPECT_EQ(Fitted.Bytes, SizeAt(Fitted.Quality)) << "the file is the encode at its quality";
+        EXPECT_LE(Fitted.Tries, 12) << "the bound on the encodes";
+        if (Monotone) {
+          EXPECT_EQ(Fitted.Quality, Expected);
+        } else {
+          EXPECT_LE(Fitted.Bytes, MaxBytes);
+          if (Fitted.Quality < Asked) {
+            EXPECT_GT(SizeAt(Fitted.Quality + 1), MaxBytes);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(FitCrop, NoQualityFittingIsAnErrorNamingTheLimit) {
