@@ -39,57 +39,16 @@ bool StoredTurned(int Orientation) {
   return Orientation >= 3;
 }
 
-} // namespace
-
-TAutoFramer::TAutoFramer(std::shared_ptr<TFaceModels> Models) : FModels(std::move(Models)) {}
-
-TAutoFramer::~TAutoFramer() = default;
-
-TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHeight,
-                                TPlacementRule Rule, bool AsShown) noexcept {
+// Work fills the result of an OutWidth x OutHeight placement; what it throws becomes the error.
+template <class TWork>
+TFrameResult Guarded(int OutWidth, int OutHeight, const TWork &Work) noexcept {
   TFrameResult Result;
   try {
     if (OutWidth < 1 || OutHeight < 1) {
       Result.Error = QStringLiteral("输出尺寸必须大于 0");
       return Result;
     }
-    TGrayPicture Picture;
-    if (!ReadGrayJpeg(FileName, MinDetectSide, MaxDetectSide, Picture, Result.Error)) {
-      return Result;
-    }
-    if (AsShown) {
-      TurnUpright(Picture);
-    }
-    if (!FDetector) {
-      FDetector = std::make_unique<TFaceDetector>(FModels);
-    }
-    const TFoundFaces Found = FDetector->Find(Picture);
-    if (Found.Choice.Index < 0) {
-      Result.Flags = afNoFace | (StoredTurned(Picture.Orientation) ? afStoredTurned : 0);
-      return Result;
-    }
-    if (Found.Choice.Several) {
-      Result.Flags |= afSeveralFaces;
-    }
-    if (Found.Landmarks) {
-      Result.Face = MeasureLandmarks(*Found.Landmarks, Picture);
-      Result.FacePoints = LandmarkPoints(*Found.Landmarks, Picture);
-    } else {
-      const TFaceBox &Box = Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)];
-      Result.Face = MeasureBox(Box, Picture);
-      Result.FacePoints = BoxPoints(Box, Picture);
-      Result.Flags |= afApproximate;
-    }
-    if (std::abs(RollDegrees(Result.Face)) > MaxRollDegrees) {
-      Result.Flags |= afHeadTilted;
-    }
-    const TPlacement Placement =
-        PlaceFrame(Result.Face, Picture.PhotoWidth, Picture.PhotoHeight, OutWidth, OutHeight, Rule);
-    Result.Placed = true;
-    Result.Zoom = Placement.Zoom;
-    Result.FrameLeft = Placement.FrameLeft;
-    Result.FrameTop = Placement.FrameTop;
-    Result.Flags |= Placement.Flags;
+    Work(Result);
   } catch (const std::bad_alloc &) {
     Result = {};
     Result.Error = QStringLiteral("内存不足，不能自动定位");
@@ -98,6 +57,66 @@ TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHe
     Result.Error = QStringLiteral("不能自动定位：%1").arg(QString::fromUtf8(Error.what()));
   }
   return Result;
+}
+
+} // namespace
+
+TAutoFramer::TAutoFramer(std::shared_ptr<TFaceModels> Models) : FModels(std::move(Models)) {}
+
+TAutoFramer::~TAutoFramer() = default;
+
+TFrameResult TAutoFramer::Place(const QString &FileName, int OutWidth, int OutHeight,
+                                TPlacementRule Rule, bool AsShown) noexcept {
+  return Guarded(OutWidth, OutHeight, [&](TFrameResult &Result) {
+    TGrayPicture Picture;
+    if (ReadGrayJpeg(FileName, MinDetectSide, MaxDetectSide, Picture, Result.Error)) {
+      PlaceOn(Picture, OutWidth, OutHeight, Rule, AsShown, Result);
+    }
+  });
+}
+
+TFrameResult TAutoFramer::Place(TGrayPicture Picture, int OutWidth, int OutHeight,
+                                TPlacementRule Rule, bool AsShown) noexcept {
+  return Guarded(OutWidth, OutHeight, [&](TFrameResult &Result) {
+    PlaceOn(Picture, OutWidth, OutHeight, Rule, AsShown, Result);
+  });
+}
+
+void TAutoFramer::PlaceOn(TGrayPicture &Picture, int OutWidth, int OutHeight, TPlacementRule Rule,
+                          bool AsShown, TFrameResult &Result) {
+  if (AsShown) {
+    TurnUpright(Picture);
+  }
+  if (!FDetector) {
+    FDetector = std::make_unique<TFaceDetector>(FModels);
+  }
+  const TFoundFaces Found = FDetector->Find(Picture);
+  if (Found.Choice.Index < 0) {
+    Result.Flags = afNoFace | (StoredTurned(Picture.Orientation) ? afStoredTurned : 0);
+    return;
+  }
+  if (Found.Choice.Several) {
+    Result.Flags |= afSeveralFaces;
+  }
+  if (Found.Landmarks) {
+    Result.Face = MeasureLandmarks(*Found.Landmarks, Picture);
+    Result.FacePoints = LandmarkPoints(*Found.Landmarks, Picture);
+  } else {
+    const TFaceBox &Box = Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)];
+    Result.Face = MeasureBox(Box, Picture);
+    Result.FacePoints = BoxPoints(Box, Picture);
+    Result.Flags |= afApproximate;
+  }
+  if (std::abs(RollDegrees(Result.Face)) > MaxRollDegrees) {
+    Result.Flags |= afHeadTilted;
+  }
+  const TPlacement Placement =
+      PlaceFrame(Result.Face, Picture.PhotoWidth, Picture.PhotoHeight, OutWidth, OutHeight, Rule);
+  Result.Placed = true;
+  Result.Zoom = Placement.Zoom;
+  Result.FrameLeft = Placement.FrameLeft;
+  Result.FrameTop = Placement.FrameTop;
+  Result.Flags |= Placement.Flags;
 }
 
 } // namespace quadrel

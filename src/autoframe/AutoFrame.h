@@ -46,8 +46,14 @@ public:
   // orientation, and the placement is in the pixels of that view.
   TFrameResult Place(const QString &FileName, int OutWidth, int OutHeight, TPlacementRule Rule,
                      bool AsShown = false) noexcept;
+  // The same on a grey copy made already (GrayCopy of a decode that is shared), as stored.
+  TFrameResult Place(TGrayPicture Picture, int OutWidth, int OutHeight, TPlacementRule Rule,
+                     bool AsShown = false) noexcept;
 
 private:
+  void PlaceOn(TGrayPicture &Picture, int OutWidth, int OutHeight, TPlacementRule Rule,
+               bool AsShown, TFrameResult &Result);
+
   std::shared_ptr<TFaceModels> FModels;
   std::unique_ptr<TFaceDetector> FDetector;
 };

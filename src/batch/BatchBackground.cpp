@@ -6,7 +6,7 @@
 namespace quadrel {
 
 TBackgroundCrop RenderCropOnColour(const TCropRequest &Request, const TFrameResult &Placed,
-                                   QSize Photo, QRgb Colour) {
+                                   QSize Photo, QRgb Colour, const TDecodedPhoto *Decoded) {
   const QSize View(ZoomedSide(Photo.width(), Request.Zoom),
                    ZoomedSide(Photo.height(), Request.Zoom));
   const TMatteRequest Matte =
@@ -17,7 +17,7 @@ TBackgroundCrop RenderCropOnColour(const TCropRequest &Request, const TFrameResu
   Around.Width = Area.width();
   Around.Height = Area.height();
   TBackgroundCrop Result;
-  Result.Rendered = RenderCrop(Around);
+  Result.Rendered = RenderCrop(Around, Decoded);
   const QImage Part = Result.Rendered.Crop.Picture.convertToFormat(QImage::Format_RGB32);
   TMatteRequest Local = Matte;
   Local.CropArea.translate(-Area.topLeft());

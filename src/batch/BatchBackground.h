@@ -16,9 +16,10 @@ struct TBackgroundCrop {
   TMatteOutcome Outcome = TMatteOutcome::NoFace;
 };
 
-// Request is the crop of Placed's frame; Photo the photo's size as placed. Throws as RenderCrop.
+// Request is the crop of Placed's frame; Photo the photo's size as placed; Decoded as for
+// RenderCrop. Throws as RenderCrop.
 TBackgroundCrop RenderCropOnColour(const TCropRequest &Request, const TFrameResult &Placed,
-                                   QSize Photo, QRgb Colour);
+                                   QSize Photo, QRgb Colour, const TDecodedPhoto *Decoded);
 
 // What 底色 did, for the report: "已换为 #438EDB", "背景不是纯色" or "未找到人脸".
 QString BackgroundNote(TMatteOutcome Outcome, QRgb Colour);

@@ -3,6 +3,7 @@
 
 #include "BatchBackground.h"
 #include "BatchCheck.h"
+#include "BatchDecode.h"
 #include "BatchNames.h"
 #include "BatchSheets.h"
 #include "CropEngine.h"
@@ -12,6 +13,7 @@
 #include "kelThreadBudget.h"
 #include "kelTrash.h"
 #include "kelerror.h"
+#include "kelgrayjpeg.h"
 
 #include <QCollator>
 #include <QDir>
@@ -46,12 +48,8 @@ double FaceWidthInCrop(const TFrameResult &Placement, QSize Photo) {
 }
 
 // The photo's size as the placement saw it.
-QSize PhotoSizeOf(const QString &FileName, bool AsShown) {
-  try {
-    return ReadPhotoHeader(FileName).Shown(AsShown);
-  } catch (const EKelError &) {
-    return {};
-  }
+QSize PhotoSizeOf(const TDecodedPhoto &Photo, bool AsShown) {
+  return TPhotoHeader{QSize(Photo.PhotoWidth, Photo.PhotoHeight), Photo.Orientation}.Shown(AsShown);
 }
 
 // As a save writes it, or under the file-size window at the quality the search finds.
@@ -105,7 +103,17 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
                TPhotoResult &Result) {
   const TBatchSettings &S = Shared.Settings;
   TFrameResult &P = Result.Placement;
-  P = Framer.Place(Result.FileName, S.Width, S.Height, S.Rule, S.AsShown);
+  // One decode for the face search and the crop.
+  TDecodedPhoto Photo;
+  if (!DecodePhoto(
+          Result.FileName, [&S](const TPhotoHeader &Header) { return SharedEighths(Header, S); },
+          Photo, P.Error)) {
+    Result.Outcome = TPhotoOutcome::Failed;
+    Result.Error = P.Error;
+    return {};
+  }
+  P = Framer.Place(GrayCopy(Photo, MinDetectSide, MaxDetectSide), S.Width, S.Height, S.Rule,
+                   S.AsShown);
   if (!P.Error.isEmpty()) {
     Result.Outcome = TPhotoOutcome::Failed;
     Result.Error = P.Error;
@@ -116,7 +124,7 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
       Result.Background = BackgroundNote(TMatteOutcome::NoFace, *S.Background);
     }
     if (P.Placed) {
-      Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Result.FileName, S.AsShown));
+      Result.FaceWidth = FaceWidthInCrop(P, PhotoSizeOf(Photo, S.AsShown));
     }
     Result.Outcome = TPhotoOutcome::Flagged;
     return {};
@@ -131,7 +139,7 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
   TRenderedCrop Rendered;
   if (S.Background) {
     const TBackgroundCrop OnColour =
-        RenderCropOnColour(Request, P, PhotoSizeOf(Result.FileName, S.AsShown), *S.Background);
+        RenderCropOnColour(Request, P, PhotoSizeOf(Photo, S.AsShown), *S.Background, &Photo);
     Rendered = OnColour.Rendered;
     Result.Background = BackgroundNote(OnColour.Outcome, *S.Background);
     Result.BackgroundRefused = OnColour.Outcome != TMatteOutcome::Replaced;
@@ -141,7 +149,7 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
       return {};
     }
   } else {
-    Rendered = RenderCrop(Request);
+    Rendered = RenderCrop(Request, &Photo);
   }
   Result.FaceWidth = FaceWidthInCrop(P, Rendered.PhotoSize);
   if (Rendered.Outcome != TDrawOutcome::Complete) {

@@ -9,7 +9,7 @@
 
 namespace quadrel {
 
-TRenderedCrop RenderCrop(const TCropRequest &Request) {
+TRenderedCrop RenderCrop(const TCropRequest &Request, const TDecodedPhoto *Decoded) {
   if (Request.Zoom < 0 || Request.Zoom > MaxZoom) {
     throw EKelError(QStringLiteral("缩放比例必须在 0 到 %1 之间").arg(MaxZoom));
   }
@@ -24,7 +24,7 @@ TRenderedCrop RenderCrop(const TCropRequest &Request) {
   Result.Orientation = View.Orientation;
   Result.PhotoSize = Header.Shown(Request.AsShown);
   Result.ViewSize = QSize(View.Width, View.Height);
-  const TViewPart Part = DrawViewPart(View, Request.Frame, Request.Width, Request.Height);
+  const TViewPart Part = DrawViewPart(View, Request.Frame, Request.Width, Request.Height, Decoded);
   // Its header was read just now, so a photo that draws nothing under the frame is damaged there.
   if (!Part.Pixels.isNull() && Part.Outcome == TDrawOutcome::Nothing) {
     throw EKelError(

@@ -39,8 +39,9 @@ struct TRenderedCrop {
 
 // The crop of Request's photo, drawing only what the frame takes. Throws EKelError when the
 // photo cannot be opened or read, nothing under the frame can be read, or the zoom or size is
-// out of range.
-TRenderedCrop RenderCrop(const TCropRequest &Request);
+// out of range. Decoded: the photo decoded already; where the window would decode it at another
+// scale the file is decoded again, so the crop is the same either way.
+TRenderedCrop RenderCrop(const TCropRequest &Request, const TDecodedPhoto *Decoded = nullptr);
 
 // Sets Jpeg up to write Picture as a save writes it: Quality (clamped to 1..100) and Dpi in the
 // JFIF header (0 for none).

@@ -25,8 +25,8 @@ TSpan SampledSpan(int Start, int End, int Count) {
 
 } // namespace
 
-TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width,
-                       int Height) {
+TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width, int Height,
+                       const TDecodedPhoto *Decoded) {
   const QSize ViewSize(View.Width, View.Height);
   TViewPart Part;
   if (Width < 1 || Height < 1) {
@@ -55,6 +55,14 @@ TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, in
   // The destination is the whole view, placed so that this part of it falls on the target.
   const TCorners Whole = OrientedCorners(View.Orientation, View.Width, View.Height);
   const auto Shifted = [X, Y](TPoint P) { return TPoint{P.x - X, P.y - Y}; };
+  // Another photo's pixels never reach this one's part.
+  if (Decoded != nullptr && Decoded->FileName == View.FileName) {
+    if (const std::optional<TDrawOutcome> Drawn = DrawDecodedPhoto(
+            *Decoded, Part.Pixels, Shifted(Whole.P0), Shifted(Whole.P1), Shifted(Whole.P2))) {
+      Part.Outcome = *Drawn;
+      return Part;
+    }
+  }
   Part.Outcome = DrawImageFileChecked(View.FileName, Part.Pixels, Shifted(Whole.P0),
                                       Shifted(Whole.P1), Shifted(Whole.P2));
   return Part;

@@ -22,8 +22,9 @@ struct TViewPart {
 };
 
 // The pixels of View, drawn as the window draws it, that Frame maps onto for a Width x Height
-// crop. Throws EKelError when there is no memory.
-TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width,
-                       int Height);
+// crop. Throws EKelError when there is no memory. Decoded: the view's photo decoded already,
+// drawn from when the window's draw decodes at its scale; the file is decoded otherwise.
+TViewPart DrawViewPart(const TViewDescription &View, const TCropFrame &Frame, int Width, int Height,
+                       const TDecodedPhoto *Decoded = nullptr);
 
 } // namespace quadrel

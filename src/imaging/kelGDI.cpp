@@ -3,24 +3,18 @@
 
 #include "kelAreaResample.h"
 #include "kelBandWorkers.h"
+#include "kelCmyk.h"
+#include "kelPaintPicture.h"
 #include "kelThreadBudget.h"
 #include "keljpeg.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QPainter>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <fcntl.h>
-#include <functional>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -79,18 +73,56 @@ struct TDestRect {
   std::int64_t Height;
 };
 
+// libjpeg's output side for Side pixels decoded at Eighths / 8.
+std::int64_t ScaledSide(int Side, int Eighths) {
+  return (std::int64_t{Side} * Eighths + 7) / 8;
+}
+
+// The scanline route's scale: the smallest fast one that is still at least the destination size.
+int RectEighths(int Width, int Height, std::int64_t DestWidth, std::int64_t DestHeight) {
+  for (const int Scale : JpegFastScales) {
+    if (ScaledSide(Width, Scale) >= DestWidth && ScaledSide(Height, Scale) >= DestHeight) {
+      return Scale;
+    }
+  }
+  return 8;
+}
+
+// The whole picture's scale for the painted route: at least NeedWidth x NeedHeight, or the photo.
+int PictureEighths(int Width, int Height, double NeedWidth, double NeedHeight) {
+  for (const int Scale : JpegFastScales) {
+    if (static_cast<double>(ScaledSide(Width, Scale)) >= std::min(NeedWidth, double(Width)) &&
+        static_cast<double>(ScaledSide(Height, Scale)) >= std::min(NeedHeight, double(Height))) {
+      return Scale;
+    }
+  }
+  return 8;
+}
+
+// The part of Dest inside Target, in destination pixels; Bits is left for the writer to set.
+TRowTarget RowTargetOf(const QImage &Target, const TDestRect &Dest) {
+  return {nullptr,
+          Target.bytesPerLine(),
+          Dest.X,
+          Dest.Y,
+          Dest.Width,
+          Dest.Height,
+          std::clamp<std::int64_t>(-Dest.X, 0, Dest.Width),
+          std::clamp<std::int64_t>(Target.width() - Dest.X, 0, Dest.Width),
+          std::clamp<std::int64_t>(-Dest.Y, 0, Dest.Height),
+          std::clamp<std::int64_t>(Target.height() - Dest.Y, 0, Dest.Height)};
+}
+
 // Takes libjpeg's scanlines one at a time and area-averages them onto the destination, so
 // memory follows the destination and a few rows, never the photo.
 class TRectWriter {
 public:
   TRectWriter(QImage &Target, const TDestRect &Dest, const TPixelLayout &Layout)
-      : FTarget(Target), FDest(Dest), FLayout(Layout),
-        FColFrom(std::clamp<std::int64_t>(-Dest.X, 0, Dest.Width)),
-        FColTo(std::clamp<std::int64_t>(Target.width() - Dest.X, 0, Dest.Width)),
-        FRowFrom(std::clamp<std::int64_t>(-Dest.Y, 0, Dest.Height)),
-        FRowTo(std::clamp<std::int64_t>(Target.height() - Dest.Y, 0, Dest.Height)) {}
+      : FTarget(Target), FDest(Dest), FLayout(Layout), FArea(RowTargetOf(Target, Dest)) {}
 
-  bool NothingVisible() const { return FColFrom >= FColTo || FRowFrom >= FRowTo; }
+  bool NothingVisible() const {
+    return FArea.ColFrom >= FArea.ColTo || FArea.RowFrom >= FArea.RowTo;
+  }
 
   // How far the rows inside Target got, for the caller to tell a whole draw from a damaged one.
   // Waits for the helper threads first.
@@ -99,13 +131,12 @@ public:
                                  : FWorkers   ? FWorkers->Finish()
                                  : FResampler ? FResampler->NextRow()
                                               : 0;
-    if (Reached >= FRowTo) {
+    if (Reached >= FArea.RowTo) {
       return TDrawOutcome::Complete;
     }
-    return Reached > FRowFrom ? TDrawOutcome::Partial : TDrawOutcome::Nothing;
+    return Reached > FArea.RowFrom ? TDrawOutcome::Partial : TDrawOutcome::Nothing;
   }
 
-  // Picks the smallest fast DCT scale that is still at least the destination size.
   bool Configure(j_decompress_ptr Cinfo) noexcept {
     if (Cinfo->image_width < FDest.Width || Cinfo->image_height < FDest.Height) {
       return false;
@@ -115,13 +146,9 @@ public:
     FInverted = Cinfo->saw_Adobe_marker;
     Cinfo->out_color_space = FCmyk ? JCS_CMYK : FLayout.Space;
     Cinfo->scale_denom = 8;
-    for (const int Scale : JpegFastScales) {
-      Cinfo->scale_num = static_cast<unsigned>(Scale);
-      jpeg_calc_output_dimensions(Cinfo);
-      if (Cinfo->output_width >= FDest.Width && Cinfo->output_height >= FDest.Height) {
-        break;
-      }
-    }
+    Cinfo->scale_num = static_cast<unsigned>(RectEighths(static_cast<int>(Cinfo->image_width),
+                                                         static_cast<int>(Cinfo->image_height),
+                                                         FDest.Width, FDest.Height));
     return true;
   }
 
@@ -139,20 +166,15 @@ public:
         FPixels.resize(static_cast<std::size_t>(FInWidth) * static_cast<std::size_t>(FLayout.Size));
       }
       if (!FIdentity) {
-        const TRowTarget Rows{FBits,       FTarget.bytesPerLine(),
-                              FDest.X,     FDest.Y,
-                              FDest.Width, FDest.Height,
-                              FColFrom,    FColTo,
-                              FRowFrom,    FRowTo};
-        FPlan.emplace(
-            FInWidth, static_cast<int>(Cinfo->output_height), Rows,
-            TPixelBytes{FLayout.Size, FLayout.Red, FLayout.Green, FLayout.Blue, FLayout.Alpha});
+        TRowTarget Rows = FArea;
+        Rows.Bits = FBits;
+        FPlan.emplace(FInWidth, static_cast<int>(Cinfo->output_height), Rows, Bytes());
         StartResampling();
       }
     } catch (const std::bad_alloc &) {
       return false;
     }
-    FDirect = FIdentity && !FCmyk && FColFrom == 0 && FColTo == FDest.Width;
+    FDirect = FIdentity && !FCmyk && FArea.ColFrom == 0 && FArea.ColTo == FDest.Width;
     return true;
   }
 
@@ -172,7 +194,7 @@ public:
     const JSAMPLE *Pixels = Row;
     if (FCmyk) {
       JSAMPLE *const Rgb = FWorkers ? FWorkers->Slot(static_cast<int>(Y)) : FPixels.data();
-      ToRgb(FDecoded.data(), Rgb);
+      CmykToRgb(FDecoded.data(), FInWidth, FInverted, Bytes(), Rgb);
       Pixels = Rgb;
     }
     if (FIdentity) {
@@ -180,7 +202,7 @@ public:
         CopyRow(Y, Pixels);
       }
       FIdentityRows = Y + 1;
-      return Y + 1 < FRowTo;
+      return Y + 1 < FArea.RowTo;
     }
     if (FWorkers) {
       return FWorkers->Filled(static_cast<int>(Y));
@@ -189,6 +211,10 @@ public:
   }
 
 private:
+  TPixelBytes Bytes() const {
+    return {FLayout.Size, FLayout.Red, FLayout.Green, FLayout.Blue, FLayout.Alpha};
+  }
+
   // Large pictures are averaged on helper threads while this one decodes; without threads the
   // same pixels come from this thread alone.
   void StartResampling() {
@@ -202,36 +228,12 @@ private:
       return;
     }
     FResampler.emplace(*FPlan);
-    FResampler->Begin(FRowFrom, FRowTo);
-  }
-
-  void ToRgb(const JSAMPLE *Cmyk, JSAMPLE *Out) const {
-    const auto Mix = [](int Colour, int Black) {
-      return static_cast<JSAMPLE>((Colour * Black + 127) / 255);
-    };
-    for (int X = 0; X < FInWidth; ++X, Cmyk += 4, Out += FLayout.Size) {
-      int C = Cmyk[0];
-      int M = Cmyk[1];
-      int Ye = Cmyk[2];
-      int K = Cmyk[3];
-      if (!FInverted) {
-        C = 255 - C;
-        M = 255 - M;
-        Ye = 255 - Ye;
-        K = 255 - K;
-      }
-      Out[FLayout.Red] = Mix(C, K);
-      Out[FLayout.Green] = Mix(M, K);
-      Out[FLayout.Blue] = Mix(Ye, K);
-      if (FLayout.Alpha >= 0) {
-        Out[FLayout.Alpha] = 255;
-      }
-    }
+    FResampler->Begin(FArea.RowFrom, FArea.RowTo);
   }
 
   uchar *TargetRow(std::int64_t Row) const {
     const std::int64_t Y = FDest.Y + Row;
-    if (Row < FRowFrom || Row >= FRowTo) {
+    if (Row < FArea.RowFrom || Row >= FArea.RowTo) {
       return nullptr;
     }
     return FBits + Y * FTarget.bytesPerLine() + FDest.X * FLayout.Size;
@@ -239,19 +241,15 @@ private:
 
   void CopyRow(JDIMENSION Y, const JSAMPLE *Pixels) const {
     if (uchar *Out = TargetRow(Y)) {
-      std::memcpy(Out + FColFrom * FLayout.Size, Pixels + FColFrom * FLayout.Size,
-                  static_cast<std::size_t>((FColTo - FColFrom) * FLayout.Size));
+      std::memcpy(Out + FArea.ColFrom * FLayout.Size, Pixels + FArea.ColFrom * FLayout.Size,
+                  static_cast<std::size_t>((FArea.ColTo - FArea.ColFrom) * FLayout.Size));
     }
   }
 
   QImage &FTarget;
   TDestRect FDest;
   TPixelLayout FLayout;
-  // The part of the destination inside Target, in destination pixels.
-  std::int64_t FColFrom;
-  std::int64_t FColTo;
-  std::int64_t FRowFrom;
-  std::int64_t FRowTo;
+  TRowTarget FArea;
   bool FCmyk = false;
   bool FInverted = false;
   bool FIdentity = false;
@@ -338,16 +336,9 @@ TPicture DecodeJpegPicture(int Fd, double NeedWidth, double NeedHeight,
       Height == 0 || std::int64_t{Width} * Height > JpegMaxPhotoPixels) {
     return {};
   }
-  std::int64_t OutWidth = Width;
-  std::int64_t OutHeight = Height;
-  for (const int Scale : JpegFastScales) {
-    OutWidth = (std::int64_t{Width} * Scale + 7) / 8;
-    OutHeight = (std::int64_t{Height} * Scale + 7) / 8;
-    if (static_cast<double>(OutWidth) >= std::min(NeedWidth, double(Width)) &&
-        static_cast<double>(OutHeight) >= std::min(NeedHeight, double(Height))) {
-      break;
-    }
-  }
+  const int Eighths = PictureEighths(Width, Height, NeedWidth, NeedHeight);
+  const std::int64_t OutWidth = ScaledSide(Width, Eighths);
+  const std::int64_t OutHeight = ScaledSide(Height, Eighths);
   if (OutWidth * OutHeight > MaxPicturePixels) {
     return {};
   }
@@ -380,56 +371,6 @@ TPicture ReadWithQt(int Fd) {
     return {};
   }
   return {Image, TDrawOutcome::Complete};
-}
-
-// Maps Picture onto the parallelogram with QPainter, for everything the scanline route leaves.
-void PaintPicture(QImage &Target, QImage Picture, TPoint P0, TPoint P1, TPoint P2) {
-  const double Ux = double(P1.x) - P0.x;
-  const double Uy = double(P1.y) - P0.y;
-  const double Vx = double(P2.x) - P0.x;
-  const double Vy = double(P2.y) - P0.y;
-  // QPainter's smooth transform is bilinear, which aliases when shrinking: area-average first.
-  const int Width =
-      static_cast<int>(std::min(std::ceil(std::hypot(Ux, Uy)), double(Picture.width())));
-  const int Height =
-      static_cast<int>(std::min(std::ceil(std::hypot(Vx, Vy)), double(Picture.height())));
-  if (Width < Picture.width() || Height < Picture.height()) {
-    Picture = Picture.scaled(std::max(Width, 1), std::max(Height, 1), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation);
-  }
-  const QTransform Map(Ux / Picture.width(), Uy / Picture.width(), Vx / Picture.height(),
-                       Vy / Picture.height(), P0.x, P0.y);
-  QPainter Painter(&Target);
-  Painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  Painter.setTransform(Map);
-  Painter.drawImage(QPointF(0, 0), Picture);
-}
-
-// Qt spreads smooth scaling and transformed drawing of large pictures over its global pool,
-// unless it runs on one of that pool's threads. Off the GUI thread the program's workers keep the
-// cores busy already, so there the work goes to one of those threads, alone.
-void WithoutQtFanOut(const std::function<void()> &Work) {
-  QThreadPool *Pool = QThreadPool::globalInstance();
-  const QCoreApplication *App = QCoreApplication::instance();
-  if ((App != nullptr && QThread::currentThread() == App->thread()) ||
-      Pool->contains(QThread::currentThread())) {
-    Work();
-    return;
-  }
-  std::exception_ptr Failure;
-  QSemaphore Done;
-  Pool->start([&] {
-    try {
-      Work();
-    } catch (...) {
-      Failure = std::current_exception();
-    }
-    Done.release();
-  });
-  Done.acquire();
-  if (Failure) {
-    std::rethrow_exception(Failure);
-  }
 }
 
 } // namespace
@@ -480,6 +421,78 @@ TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoin
     return Picture.Outcome;
   } catch (...) {
     // Not even running out of memory escapes; whatever was drawn is not to be trusted.
+    return TDrawOutcome::Nothing;
+  }
+}
+
+namespace {
+
+// The decoded photo's pixels area-averaged onto Dest, the scanline route's plan fed from memory.
+TDrawOutcome DrawDecodedRect(const QImage &Picture, QImage &Target, const TDestRect &Dest,
+                             const TPixelBytes &Bytes) {
+  TRowTarget Area = RowTargetOf(Target, Dest);
+  if (Area.ColFrom >= Area.ColTo || Area.RowFrom >= Area.RowTo) {
+    return TDrawOutcome::Complete;
+  }
+  Area.Bits = Target.bits();
+  if (Area.Bits == nullptr) {
+    return TDrawOutcome::Nothing;
+  }
+  if (Picture.width() == Dest.Width && Picture.height() == Dest.Height) {
+    for (std::int64_t Row = Area.RowFrom; Row < Area.RowTo; ++Row) {
+      std::memcpy(Area.Bits + (Dest.Y + Row) * Area.BytesPerLine + (Dest.X + Area.ColFrom) * 4,
+                  Picture.constScanLine(static_cast<int>(Row)) + Area.ColFrom * 4,
+                  static_cast<std::size_t>((Area.ColTo - Area.ColFrom) * 4));
+    }
+    return TDrawOutcome::Complete;
+  }
+  const TAreaPlan Plan(Picture.width(), Picture.height(), Area, Bytes);
+  TAreaResampler Resampler(Plan);
+  Resampler.Begin(Area.RowFrom, Area.RowTo);
+  for (int J = 0; J < Picture.height() && Resampler.AddRow(J, Picture.constScanLine(J)); ++J) {
+  }
+  return TDrawOutcome::Complete;
+}
+
+} // namespace
+
+std::optional<TDrawOutcome> DrawDecodedPhoto(const TDecodedPhoto &Photo, QImage &Target, TPoint P0,
+                                             TPoint P1, TPoint P2) {
+  const double Area =
+      (double(P1.x) - P0.x) * (double(P2.y) - P0.y) - (double(P1.y) - P0.y) * (double(P2.x) - P0.x);
+  if (Photo.Picture.isNull()) {
+    return std::nullopt;
+  }
+  if (Target.isNull() || Area == 0) {
+    return TDrawOutcome::Nothing;
+  }
+  const std::optional<TPixelLayout> Layout = LayoutOf(Target.format());
+  if (!Layout || Layout->Space != LayoutOf(Photo.Picture.format())->Space) {
+    return std::nullopt;
+  }
+  const int Width = Photo.PhotoWidth;
+  const int Height = Photo.PhotoHeight;
+  try {
+    const TDestRect Dest{P0.x, P0.y, std::int64_t{P1.x} - P0.x, std::int64_t{P2.y} - P0.y};
+    if (P1.y == P0.y && P2.x == P0.x && Dest.Width > 0 && Dest.Height > 0 && Width >= Dest.Width &&
+        Height >= Dest.Height) {
+      if (RectEighths(Width, Height, Dest.Width, Dest.Height) != Photo.Eighths) {
+        return std::nullopt;
+      }
+      return DrawDecodedRect(
+          Photo.Picture, Target, Dest,
+          {Layout->Size, Layout->Red, Layout->Green, Layout->Blue, Layout->Alpha});
+    }
+    if (PictureEighths(Width, Height, std::hypot(double(P1.x) - P0.x, double(P1.y) - P0.y),
+                       std::hypot(double(P2.x) - P0.x, double(P2.y) - P0.y)) != Photo.Eighths) {
+      return std::nullopt;
+    }
+    if (std::int64_t{Photo.Picture.width()} * Photo.Picture.height() > MaxPicturePixels) {
+      return TDrawOutcome::Nothing;
+    }
+    WithoutQtFanOut([&] { PaintPicture(Target, Photo.Picture, P0, P1, P2); });
+    return TDrawOutcome::Complete;
+  } catch (...) {
     return TDrawOutcome::Nothing;
   }
 }

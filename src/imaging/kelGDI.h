@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "kelDecodedPhoto.h"
 #include "kelTypes.h"
 
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 namespace quadrel {
 
@@ -22,5 +24,11 @@ enum class TDrawOutcome { Complete, Partial, Nothing };
 // the next row and reports what it reached, for work nobody waits for any more.
 TDrawOutcome DrawImageFileChecked(const QString &FileName, QImage &Target, TPoint P0, TPoint P1,
                                   TPoint P2, const std::atomic<bool> *Stop = nullptr);
+
+// Draws Photo as DrawImageFileChecked draws its file, pixel for pixel, when that draw would decode
+// the file at Photo's scale; nullopt, drawing nothing, when it would decode at another scale or
+// Target's format is not one of the 32-bit RGB ones (then draw from the file).
+std::optional<TDrawOutcome> DrawDecodedPhoto(const TDecodedPhoto &Photo, QImage &Target, TPoint P0,
+                                             TPoint P1, TPoint P2);
 
 } // namespace quadrel

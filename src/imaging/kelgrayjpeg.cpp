@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelgrayjpeg.h"
 
+#include "kelCmyk.h"
 #include "kelOrientation.h"
 #include "kelerror.h"
 #include "kelexif.h"
 #include "keljpeg.h"
 
+#include <QColor>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -39,80 +41,55 @@ std::vector<TAreaShare> AreaShares(int In, int Out) {
 
 enum class TGrayFailure { None, Jpeg, TooLarge, OutOfMemory };
 
-// Takes libjpeg's scanlines one at a time into Picture, averaging them down on the way, so memory
-// follows the grey copy and one row.
-class TGrayWriter {
+// libjpeg's output side for Side photo pixels at Eighths / 8.
+int ScaledSide(int Side, int Eighths) {
+  return static_cast<int>((std::int64_t{Side} * Eighths + 7) / 8);
+}
+
+// The grey copy of a Width x Height photo: decoded at the smallest fast scale whose long side
+// reaches MinLongSide, that decode's size, and the copy's size once averaged down to MaxLongSide.
+struct TGrayGeometry {
+  int Eighths = 8;
+  int InWidth = 0;
+  int InHeight = 0;
+  int Width = 0;
+  int Height = 0;
+};
+
+TGrayGeometry GrayGeometry(int Width, int Height, int MinLongSide, int MaxLongSide) {
+  TGrayGeometry G;
+  for (const int Scale : JpegFastScales) {
+    G = {Scale, ScaledSide(Width, Scale), ScaledSide(Height, Scale), 0, 0};
+    if (std::max(G.InWidth, G.InHeight) >= MinLongSide) {
+      break;
+    }
+  }
+  const int LongSide = std::max(G.InWidth, G.InHeight);
+  const double Shrink = LongSide > MaxLongSide ? double(MaxLongSide) / LongSide : 1.0;
+  G.Width = std::max(1, static_cast<int>(G.InWidth * Shrink + 0.5));
+  G.Height = std::max(1, static_cast<int>(G.InHeight * Shrink + 0.5));
+  return G;
+}
+
+// Takes InWidth x InHeight grey rows one at a time into Picture's Width x Height, averaging them
+// down on the way, so memory follows the grey copy and one row.
+class TGrayShrink {
 public:
-  TGrayWriter(int MinLongSide, int MaxLongSide, TGrayPicture &Picture)
-      : FMinLongSide(MinLongSide), FMaxLongSide(MaxLongSide), FPicture(Picture) {}
+  TGrayShrink(int InWidth, int InHeight, TGrayPicture &Picture)
+      : FInWidth(InWidth), FInHeight(InHeight), FPicture(Picture) {}
 
-  TGrayFailure Configure(j_decompress_ptr Cinfo) noexcept {
-    FPicture.PhotoWidth = static_cast<int>(Cinfo->image_width);
-    FPicture.PhotoHeight = static_cast<int>(Cinfo->image_height);
-    if (std::int64_t{FPicture.PhotoWidth} * FPicture.PhotoHeight > JpegMaxPhotoPixels) {
-      return TGrayFailure::TooLarge;
-    }
-    for (jpeg_saved_marker_ptr Marker = Cinfo->marker_list; Marker != nullptr;
-         Marker = Marker->next) {
-      if (const int Orientation = ExifOrientation(Marker->data, Marker->data_length)) {
-        FPicture.Orientation = Orientation;
-        break;
-      }
-    }
-    // libjpeg turns neither CMYK nor YCCK into grey; they come as CMYK and are mixed here.
-    FCmyk = Cinfo->jpeg_color_space == JCS_CMYK || Cinfo->jpeg_color_space == JCS_YCCK;
-    // Adobe's applications write CMYK inverted and mark it with their APP14 segment.
-    FInverted = Cinfo->saw_Adobe_marker;
-    Cinfo->out_color_space = FCmyk ? JCS_CMYK : JCS_GRAYSCALE;
-    Cinfo->scale_denom = 8;
-    for (const int Scale : JpegFastScales) {
-      Cinfo->scale_num = static_cast<unsigned>(Scale);
-      jpeg_calc_output_dimensions(Cinfo);
-      if (std::max(Cinfo->output_width, Cinfo->output_height) >=
-          static_cast<JDIMENSION>(FMinLongSide)) {
-        break;
-      }
-    }
-    FInWidth = static_cast<int>(Cinfo->output_width);
-    FInHeight = static_cast<int>(Cinfo->output_height);
-    const int LongSide = std::max(FInWidth, FInHeight);
-    const double Shrink = LongSide > FMaxLongSide ? double(FMaxLongSide) / LongSide : 1.0;
-    FPicture.Width = std::max(1, static_cast<int>(FInWidth * Shrink + 0.5));
-    FPicture.Height = std::max(1, static_cast<int>(FInHeight * Shrink + 0.5));
-    // A DCT-scaled sample covers exactly 8 / M photo pixels.
-    const double Dct = 8.0 / Cinfo->scale_num;
-    FPicture.ToPhotoX = Dct * FInWidth / FPicture.Width;
-    FPicture.ToPhotoY = Dct * FInHeight / FPicture.Height;
-    return TGrayFailure::None;
+  void Start() { // throws std::bad_alloc
+    FPicture.Pixels.assign(
+        static_cast<std::size_t>(FPicture.Width) * static_cast<std::size_t>(FPicture.Height), 0);
+    FColumns = AreaShares(FInWidth, FPicture.Width);
+    FRows = AreaShares(FInHeight, FPicture.Height);
+    // One more than the width, so the share past the last output sample has a place to go.
+    FSpread.assign(static_cast<std::size_t>(FPicture.Width) + 1, 0.0F);
+    FSums[0].assign(FSpread.size(), 0.0F);
+    FSums[1].assign(FSpread.size(), 0.0F);
   }
 
-  bool Start(j_decompress_ptr Cinfo) noexcept {
-    try {
-      FPicture.Pixels.assign(
-          static_cast<std::size_t>(FPicture.Width) * static_cast<std::size_t>(FPicture.Height), 0);
-      FDecoded.resize(static_cast<std::size_t>(FInWidth) *
-                      static_cast<std::size_t>(Cinfo->output_components));
-      FGray.resize(static_cast<std::size_t>(FInWidth));
-      FColumns = AreaShares(FInWidth, FPicture.Width);
-      FRows = AreaShares(FInHeight, FPicture.Height);
-      // One more than the width, so the share past the last output sample has a place to go.
-      FSpread.assign(static_cast<std::size_t>(FPicture.Width) + 1, 0.0F);
-      FSums[0].assign(FSpread.size(), 0.0F);
-      FSums[1].assign(FSpread.size(), 0.0F);
-    } catch (const std::bad_alloc &) {
-      return false;
-    }
-    return true;
-  }
-
-  JSAMPROW Row() noexcept { return FDecoded.data(); }
-
-  void RowDone(int J) noexcept {
-    const unsigned char *Gray = FDecoded.data();
-    if (FCmyk) {
-      ToGray();
-      Gray = FGray.data();
-    }
+  void AddRow(int J, const unsigned char *Gray) noexcept {
     std::fill(FSpread.begin(), FSpread.end(), 0.0F);
     for (std::size_t X = 0; X < FColumns.size(); ++X) {
       const TAreaShare &Share = FColumns[X];
@@ -142,6 +119,108 @@ public:
   }
 
 private:
+  int FInWidth;
+  int FInHeight;
+  TGrayPicture &FPicture;
+  std::vector<TAreaShare> FColumns;
+  std::vector<TAreaShare> FRows;
+  std::vector<float> FSpread;
+  std::vector<float> FSums[2];
+};
+
+// What both strict decodes read from the header: the size, the orientation tag and the inks.
+struct THeaderFacts {
+  int Width = 0;
+  int Height = 0;
+  int Orientation = 0;
+  bool Cmyk = false;
+  bool Inverted = false;
+};
+
+// Reads the facts and gives Target the photo's size and orientation; nullopt when the photo is
+// too large to decode.
+template <class TTarget>
+std::optional<THeaderFacts> TakeFacts(j_decompress_ptr Cinfo, TTarget &Target) noexcept {
+  THeaderFacts Facts;
+  Facts.Width = static_cast<int>(Cinfo->image_width);
+  Facts.Height = static_cast<int>(Cinfo->image_height);
+  Target.PhotoWidth = Facts.Width;
+  Target.PhotoHeight = Facts.Height;
+  if (std::int64_t{Facts.Width} * Facts.Height > JpegMaxPhotoPixels) {
+    return std::nullopt;
+  }
+  for (jpeg_saved_marker_ptr Marker = Cinfo->marker_list; Marker != nullptr;
+       Marker = Marker->next) {
+    if (const int Orientation = ExifOrientation(Marker->data, Marker->data_length)) {
+      Facts.Orientation = Orientation;
+      break;
+    }
+  }
+  Target.Orientation = Facts.Orientation;
+  // libjpeg turns CMYK and YCCK neither into grey nor into RGB; they come as CMYK.
+  Facts.Cmyk = Cinfo->jpeg_color_space == JCS_CMYK || Cinfo->jpeg_color_space == JCS_YCCK;
+  // Adobe's applications write CMYK inverted and mark it with their APP14 segment.
+  Facts.Inverted = Cinfo->saw_Adobe_marker;
+  return Facts;
+}
+
+// Takes libjpeg's scanlines one at a time into Picture, averaging them down on the way.
+class TGrayWriter {
+public:
+  TGrayWriter(int MinLongSide, int MaxLongSide, TGrayPicture &Picture)
+      : FMinLongSide(MinLongSide), FMaxLongSide(MaxLongSide), FPicture(Picture) {}
+
+  int PhotoWidth() const { return FPicture.PhotoWidth; }
+  int PhotoHeight() const { return FPicture.PhotoHeight; }
+
+  TGrayFailure Configure(j_decompress_ptr Cinfo) noexcept {
+    const std::optional<THeaderFacts> Facts = TakeFacts(Cinfo, FPicture);
+    if (!Facts) {
+      return TGrayFailure::TooLarge;
+    }
+    FCmyk = Facts->Cmyk;
+    FInverted = Facts->Inverted;
+    Cinfo->out_color_space = FCmyk ? JCS_CMYK : JCS_GRAYSCALE;
+    const TGrayGeometry G = GrayGeometry(Facts->Width, Facts->Height, FMinLongSide, FMaxLongSide);
+    Cinfo->scale_num = static_cast<unsigned>(G.Eighths);
+    Cinfo->scale_denom = 8;
+    jpeg_calc_output_dimensions(Cinfo);
+    FInWidth = static_cast<int>(Cinfo->output_width);
+    FInHeight = static_cast<int>(Cinfo->output_height);
+    FPicture.Width = G.Width;
+    FPicture.Height = G.Height;
+    // A DCT-scaled sample covers exactly 8 / M photo pixels.
+    const double Dct = 8.0 / G.Eighths;
+    FPicture.ToPhotoX = Dct * FInWidth / FPicture.Width;
+    FPicture.ToPhotoY = Dct * FInHeight / FPicture.Height;
+    return TGrayFailure::None;
+  }
+
+  bool Start(j_decompress_ptr Cinfo) noexcept {
+    try {
+      FDecoded.resize(static_cast<std::size_t>(FInWidth) *
+                      static_cast<std::size_t>(Cinfo->output_components));
+      FGray.resize(static_cast<std::size_t>(FInWidth));
+      FShrink.emplace(FInWidth, FInHeight, FPicture);
+      FShrink->Start();
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
+
+  JSAMPROW Row(int) noexcept { return FDecoded.data(); }
+
+  void RowDone(int J) noexcept {
+    const unsigned char *Gray = FDecoded.data();
+    if (FCmyk) {
+      ToGray();
+      Gray = FGray.data();
+    }
+    FShrink->AddRow(J, Gray);
+  }
+
+private:
   void ToGray() noexcept {
     const unsigned char *Cmyk = FDecoded.data();
     for (std::size_t X = 0; X < FGray.size(); ++X, Cmyk += 4) {
@@ -166,10 +245,73 @@ private:
   int FInHeight = 0;
   std::vector<unsigned char> FDecoded;
   std::vector<unsigned char> FGray;
-  std::vector<TAreaShare> FColumns;
-  std::vector<TAreaShare> FRows;
-  std::vector<float> FSpread;
-  std::vector<float> FSums[2];
+  std::optional<TGrayShrink> FShrink;
+};
+
+// Takes libjpeg's scanlines straight into the rows of Photo's picture, at the scale Scale picks
+// from the photo's size, in the pixels the drawing decodes into an ARGB32 picture.
+class TColourWriter {
+public:
+  TColourWriter(const std::function<int(const TPhotoHeader &)> &Scale, TDecodedPhoto &Photo)
+      : FScale(Scale), FPhoto(Photo) {}
+
+  int PhotoWidth() const { return FPhoto.PhotoWidth; }
+  int PhotoHeight() const { return FPhoto.PhotoHeight; }
+
+  TGrayFailure Configure(j_decompress_ptr Cinfo) noexcept {
+    const std::optional<THeaderFacts> Facts = TakeFacts(Cinfo, FPhoto);
+    if (!Facts) {
+      return TGrayFailure::TooLarge;
+    }
+    FCmyk = Facts->Cmyk;
+    FInverted = Facts->Inverted;
+    Cinfo->out_color_space = FCmyk ? JCS_CMYK : ArgbSpace;
+    try {
+      FPhoto.Eighths = FScale({QSize(Facts->Width, Facts->Height), Facts->Orientation});
+    } catch (...) {
+      return TGrayFailure::OutOfMemory;
+    }
+    Cinfo->scale_num = static_cast<unsigned>(FPhoto.Eighths);
+    Cinfo->scale_denom = 8;
+    return TGrayFailure::None;
+  }
+
+  bool Start(j_decompress_ptr Cinfo) noexcept {
+    try {
+      FPhoto.Picture =
+          QImage(static_cast<int>(Cinfo->output_width), static_cast<int>(Cinfo->output_height),
+                 QImage::Format_ARGB32_Premultiplied);
+      if (FPhoto.Picture.isNull()) {
+        return false;
+      }
+      FDecoded.resize(FCmyk ? static_cast<std::size_t>(Cinfo->output_width) * 4 : 0);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    return true;
+  }
+
+  JSAMPROW Row(int Y) noexcept { return FCmyk ? FDecoded.data() : FPhoto.Picture.scanLine(Y); }
+
+  void RowDone(int Y) noexcept {
+    if (FCmyk) {
+      CmykToRgb(FDecoded.data(), FPhoto.Picture.width(), FInverted, ArgbBytes,
+                FPhoto.Picture.scanLine(Y));
+    }
+  }
+
+private:
+  // 0xAARRGGBB words; libjpeg fills the fourth byte with 0xFF.
+  static constexpr bool LittleEndian = Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+  static constexpr J_COLOR_SPACE ArgbSpace = LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  static constexpr TPixelBytes ArgbBytes =
+      LittleEndian ? TPixelBytes{4, 2, 1, 0, 3} : TPixelBytes{4, 1, 2, 3, 0};
+
+  const std::function<int(const TPhotoHeader &)> &FScale;
+  TDecodedPhoto &FPhoto;
+  bool FCmyk = false;
+  bool FInverted = false;
+  std::vector<unsigned char> FDecoded;
 };
 
 struct TGrayOutcome {
@@ -179,7 +321,7 @@ struct TGrayOutcome {
 
 // Any damage, a truncated scan included, fails the whole read: a face found on half a photo
 // would be placed as if it were the photo.
-TGrayOutcome RunGrayDecode(int Fd, TGrayWriter *Writer) {
+template <class TWriter> TGrayOutcome RunStrictDecode(int Fd, TWriter *Writer) {
   TJpegPhotoReader Reader;
   JpegPhotoReaderInit(Reader);
   j_decompress_ptr Cinfo = &Reader.Cinfo;
@@ -206,7 +348,7 @@ TGrayOutcome RunGrayDecode(int Fd, TGrayWriter *Writer) {
   }
   while (Cinfo->output_scanline < Cinfo->output_height) {
     const auto Y = static_cast<int>(Cinfo->output_scanline);
-    JSAMPROW Row = Writer->Row();
+    JSAMPROW Row = Writer->Row(Y);
     jpeg_read_scanlines(Cinfo, &Row, 1);
     Writer->RowDone(Y);
   }
@@ -215,19 +357,15 @@ TGrayOutcome RunGrayDecode(int Fd, TGrayWriter *Writer) {
   return {TGrayFailure::None, 0};
 }
 
-} // namespace
-
-bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
-                  QString &Error) {
-  Picture = TGrayPicture();
+// Opens FileName and runs the strict decode; false with the reason in Error.
+template <class TWriter> bool ReadStrict(const QString &FileName, TWriter &Writer, QString &Error) {
   try {
     const TFileHandle File(OpenRegularFile(FileName));
     if (!File.IsOpen()) {
       Error = CannotOpenFile(FileName).Message();
       return false;
     }
-    TGrayWriter Writer(MinLongSide, std::max(MinLongSide, MaxLongSide), Picture);
-    const TGrayOutcome Outcome = RunGrayDecode(File.Fd(), &Writer);
+    const TGrayOutcome Outcome = RunStrictDecode(File.Fd(), &Writer);
     switch (Outcome.Failure) {
     case TGrayFailure::None:
       return true;
@@ -236,8 +374,8 @@ bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGr
       break;
     case TGrayFailure::TooLarge:
       Error = QStringLiteral("照片太大（%1 × %2 像素）")
-                  .arg(Picture.PhotoWidth)
-                  .arg(Picture.PhotoHeight);
+                  .arg(Writer.PhotoWidth())
+                  .arg(Writer.PhotoHeight());
       break;
     case TGrayFailure::OutOfMemory:
       Error = QStringLiteral("内存不足，不能读取照片");
@@ -246,8 +384,65 @@ bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGr
   } catch (const std::bad_alloc &) {
     Error = QStringLiteral("内存不足，不能读取照片");
   }
+  return false;
+}
+
+} // namespace
+
+bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
+                  QString &Error) {
+  Picture = TGrayPicture();
+  TGrayWriter Writer(MinLongSide, std::max(MinLongSide, MaxLongSide), Picture);
+  if (ReadStrict(FileName, Writer, Error)) {
+    return true;
+  }
   Picture = TGrayPicture();
   return false;
+}
+
+int GrayCopyEighths(int Width, int Height, int MinLongSide) {
+  return GrayGeometry(Width, Height, MinLongSide, MinLongSide).Eighths;
+}
+
+bool DecodePhoto(const QString &FileName, const std::function<int(const TPhotoHeader &)> &Scale,
+                 TDecodedPhoto &Photo, QString &Error) {
+  Photo = TDecodedPhoto();
+  Photo.FileName = FileName;
+  TColourWriter Writer(Scale, Photo);
+  if (ReadStrict(FileName, Writer, Error)) {
+    return true;
+  }
+  Photo = TDecodedPhoto();
+  return false;
+}
+
+TGrayPicture GrayCopy(const TDecodedPhoto &Photo, int MinLongSide, int MaxLongSide) {
+  const TGrayGeometry G = GrayGeometry(Photo.PhotoWidth, Photo.PhotoHeight, MinLongSide,
+                                       std::max(MinLongSide, MaxLongSide));
+  const int InWidth = Photo.Picture.width();
+  const int InHeight = Photo.Picture.height();
+  TGrayPicture Picture;
+  Picture.PhotoWidth = Photo.PhotoWidth;
+  Picture.PhotoHeight = Photo.PhotoHeight;
+  Picture.Orientation = Photo.Orientation;
+  Picture.Width = std::min(G.Width, InWidth);
+  Picture.Height = std::min(G.Height, InHeight);
+  const double Dct = 8.0 / Photo.Eighths;
+  Picture.ToPhotoX = Dct * InWidth / Picture.Width;
+  Picture.ToPhotoY = Dct * InHeight / Picture.Height;
+  TGrayShrink Shrink(InWidth, InHeight, Picture);
+  Shrink.Start();
+  std::vector<unsigned char> Gray(static_cast<std::size_t>(InWidth));
+  for (int Y = 0; Y < InHeight; ++Y) {
+    const auto *Row = reinterpret_cast<const QRgb *>(Photo.Picture.constScanLine(Y));
+    for (int X = 0; X < InWidth; ++X) {
+      // Rec. 601 luma in integers: 0.299, 0.587, 0.114 of 1024.
+      Gray[static_cast<std::size_t>(X)] = static_cast<unsigned char>(
+          (306 * qRed(Row[X]) + 601 * qGreen(Row[X]) + 117 * qBlue(Row[X]) + 512) >> 10);
+    }
+    Shrink.AddRow(Y, Gray.data());
+  }
+  return Picture;
 }
 
 void TurnUpright(TGrayPicture &Picture) {

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "kelDecodedPhoto.h"
+#include "kelOrientation.h"
+
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace quadrel {
@@ -26,6 +30,19 @@ struct TGrayPicture {
 // False with the reason in Error when the file is not a complete, readable JPEG. Never throws.
 bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
                   QString &Error);
+
+// The fast scale ReadGrayJpeg decodes a Width x Height photo at, in eighths.
+int GrayCopyEighths(int Width, int Height, int MinLongSide);
+
+// Decodes FileName whole in colour at the fast scale Scale picks from its header (1, 2, 4 or 8
+// eighths), failing as ReadGrayJpeg fails, with its reasons. Never throws.
+bool DecodePhoto(const QString &FileName, const std::function<int(const TPhotoHeader &)> &Scale,
+                 TDecodedPhoto &Photo, QString &Error);
+
+// The grey copy ReadGrayJpeg makes of the same photo, of the same size, but averaged from Photo's
+// luma: from a finer decode than the copy's own its pixels may differ by a level or so. Photo is
+// at least that scale. Throws std::bad_alloc.
+TGrayPicture GrayCopy(const TDecodedPhoto &Photo, int MinLongSide, int MaxLongSide);
 
 // Turns the copy as a viewer shows the photo by its orientation tag; from then on its photo
 // size and scale are of the photo as shown, and its orientation is 1.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -27,14 +28,22 @@ protected:
     return Path;
   }
 
-  // The failure's text, or "read" when the file was read.
+  // The failure's text, or "read" when the file was read. The batch's colour decode fails alike.
   QString Outcome(const QString &Path) {
     TGrayPicture Picture;
     QString Error;
+    TDecodedPhoto Photo;
+    QString PhotoError;
+    const bool Decoded = DecodePhoto(
+        Path, [](const TPhotoHeader &) { return 2; }, Photo, PhotoError);
     if (ReadGrayJpeg(Path, 480, 640, Picture, Error)) {
+      EXPECT_TRUE(Decoded) << PhotoError.toStdString();
       return QStringLiteral("read");
     }
     EXPECT_TRUE(Picture.Pixels.empty());
+    EXPECT_FALSE(Decoded);
+    EXPECT_TRUE(Photo.Picture.isNull());
+    EXPECT_EQ(PhotoError, Error);
     return Error;
   }
 
@@ -70,6 +79,55 @@ TEST_F(ReadGrayJpegTest, LongSideFromTheSmallestFastScaleThenAveragedDown) {
     EXPECT_NEAR(Picture.Width * Picture.ToPhotoX, Case.Width, 8);
     EXPECT_NEAR(Picture.Height * Picture.ToPhotoY, Case.Height, 8);
     EXPECT_EQ(Picture.Orientation, 0);
+  }
+}
+
+// Waves some ten grey pixels long across and down: a copy that slips by a grey pixel differs by
+// half their height, while decodes at other scales blur them alike.
+QImage Waves(int Width, int Height) {
+  QImage Image(Width, Height, QImage::Format_RGB32);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      const double Across = std::sin(X * 2 * M_PI / 47);
+      const double Down = std::sin(Y * 2 * M_PI / 53);
+      Image.setPixel(
+          X, Y, qRgb(128 + static_cast<int>(90 * Across), 128 + static_cast<int>(90 * Down), 90));
+    }
+  }
+  return Image;
+}
+
+TEST_F(ReadGrayJpegTest, AGreyCopyOfAColourDecodeIsTheReadCopysSizeAndNearlyItsPixels) {
+  // Sides of whole DCT blocks at every scale, so that the copies span the same photo pixels.
+  for (const QSize Size : {QSize(3000, 2000), QSize(2000, 1500), QSize(1024, 768), QSize(300, 200),
+                           QSize(1000, 3000)}) {
+    const QString Path =
+        Write(QStringLiteral("photo.jpg"), test::Jpeg(Waves(Size.width(), Size.height())));
+    TGrayPicture Read;
+    QString Error;
+    ASSERT_TRUE(ReadGrayJpeg(Path, 480, 640, Read, Error));
+    const int Own = GrayCopyEighths(Size.width(), Size.height(), 480);
+    for (int Eighths = Own; Eighths <= 8; Eighths *= 2) {
+      SCOPED_TRACE(testing::Message()
+                   << Size.width() << " x " << Size.height() << " from " << Eighths << "/8");
+      TDecodedPhoto Photo;
+      ASSERT_TRUE(DecodePhoto(
+          Path, [Eighths](const TPhotoHeader &) { return Eighths; }, Photo, Error));
+      const TGrayPicture Copy = GrayCopy(Photo, 480, 640);
+      ASSERT_EQ(Copy.Width, Read.Width);
+      ASSERT_EQ(Copy.Height, Read.Height);
+      EXPECT_EQ(Copy.PhotoWidth, Read.PhotoWidth);
+      EXPECT_EQ(Copy.PhotoHeight, Read.PhotoHeight);
+      EXPECT_DOUBLE_EQ(Copy.ToPhotoX, Read.ToPhotoX);
+      EXPECT_DOUBLE_EQ(Copy.ToPhotoY, Read.ToPhotoY);
+      // Luma from RGB is the JPEG's own luma give or take its rounding; a finer decode is
+      // averaged through a slightly narrower window.
+      int Worst = 0;
+      for (std::size_t I = 0; I < Read.Pixels.size(); ++I) {
+        Worst = std::max(Worst, std::abs(Copy.Pixels[I] - Read.Pixels[I]));
+      }
+      EXPECT_LE(Worst, Eighths == Own ? 2 : 4);
+    }
   }
 }
 

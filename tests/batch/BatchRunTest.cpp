@@ -167,6 +167,25 @@ TEST_F(BatchRun, WritesThePortraitsThatKeepTheRuleAndListsTheRest) {
   EXPECT_TRUE(FilesIn(Input.path()).size() == 7) << "the photos are untouched";
 }
 
+// Each photo is decoded once for its placement and its crop where the crop's scale was guessed
+// right, and again where not: either way the file is the engine's crop of the placement.
+TEST_F(BatchRun, EveryPresetWritesTheEnginesCropOfItsPlacement) {
+  const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
+  for (const TSizePreset &Preset : SizePresets()) {
+    if (Preset.MinKb > 0 || Preset.MaxKb > 0) {
+      continue; // a file-size window picks its own quality
+    }
+    SCOPED_TRACE(Preset.Name.toString().toStdString());
+    ApplyPreset(Settings, Preset);
+    Settings.Quality = 88;
+    Settings.OutputFolder = Other.filePath(QStringLiteral("out"));
+    const TBatchReport Report = Run();
+    ExpectWrittenByTheRule(Result(Report, Photos.AstronautBig));
+    ExpectWrittenByTheRule(Result(Report, Photos.GraceBig));
+    QDir(Settings.OutputFolder).removeRecursively();
+  }
+}
+
 TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
   test::WriteBatchPhotos(Input.path());
   const TBatchReport Report = Run();

@@ -4,6 +4,7 @@
 #include "CropEngine.h"
 #include "jpegfixtures.h"
 #include "kelOrientation.h"
+#include "kelgrayjpeg.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -88,8 +89,24 @@ protected:
     return Path;
   }
 
-  // The part's pixels are the whole view's there, and the crops cut from both are the same.
+  // The photo decoded at every fast scale, as the batch shares a decode; none when it is damaged.
+  static std::vector<TDecodedPhoto> Decodes(const QString &FileName) {
+    std::vector<TDecodedPhoto> Made;
+    for (const int Eighths : {1, 2, 4, 8}) {
+      TDecodedPhoto Photo;
+      QString Error;
+      if (DecodePhoto(
+              FileName, [Eighths](const TPhotoHeader &) { return Eighths; }, Photo, Error)) {
+        Made.push_back(Photo);
+      }
+    }
+    return Made;
+  }
+
+  // The part's pixels are the whole view's there, and the crops cut from both are the same; a
+  // part drawn with a decode at hand is the same part.
   void ExpectSameAsWholeView(const QString &FileName, QSize PhotoSize, int Orientation = 0) {
+    const std::vector<TDecodedPhoto> Shared = Decodes(FileName);
     if (SwapsSides(Orientation)) {
       PhotoSize.transpose();
     }
@@ -104,9 +121,16 @@ protected:
         const QSize Output = C.Output.isEmpty()
                                  ? QSize(Frame.Right - Frame.Left, Frame.Bottom - Frame.Top)
                                  : C.Output;
-        const TViewPart Part =
-            DrawViewPart({FileName, Zoom, ViewSize.width(), ViewSize.height(), Orientation, {}},
-                         Frame, Output.width(), Output.height());
+        const TViewDescription View{FileName,          Zoom,        ViewSize.width(),
+                                    ViewSize.height(), Orientation, {}};
+        const TViewPart Part = DrawViewPart(View, Frame, Output.width(), Output.height());
+        for (const TDecodedPhoto &Photo : Shared) {
+          const TViewPart Again =
+              DrawViewPart(View, Frame, Output.width(), Output.height(), &Photo);
+          EXPECT_TRUE(Again.Pixels == Part.Pixels) << "with a decode at " << Photo.Eighths;
+          EXPECT_EQ(Again.Origin, Part.Origin);
+          EXPECT_EQ(Again.Outcome, Part.Outcome);
+        }
         const TCrop Expected = CutCrop(Whole, QPoint(0, 0), Frame, Output.width(), Output.height());
         if (Part.Pixels.isNull()) {
           EXPECT_FALSE(Expected.AnyPhotoPixel) << "a part is drawn wherever the frame is on";
@@ -150,6 +174,20 @@ TEST_F(ViewPart, TurnedAsAViewerShowsItDrawsAsInTheWholeView) {
   for (int Orientation = 2; Orientation <= 8; ++Orientation) {
     SCOPED_TRACE(testing::Message() << "orientation " << Orientation);
     ExpectSameAsWholeView(Path, Picture.size(), Orientation);
+  }
+}
+
+TEST_F(ViewPart, ADecodeOfAnotherPhotoIsNeverDrawnFrom) {
+  const QString Mine =
+      Write(QStringLiteral("mine.jpg"), test::EncodeJpeg(Photo(320, 240), TJpegKind::Baseline, 90));
+  const QString Other =
+      Write(QStringLiteral("other.jpg"),
+            test::EncodeJpeg(Photo(320, 240).mirrored(true, true), TJpegKind::Baseline, 90));
+  const TViewDescription View{Mine, 50, 160, 120, 0, {}};
+  const TViewPart Own = DrawViewPart(View, {10, 10, 74, 90}, 64, 80);
+  for (const TDecodedPhoto &Decode : Decodes(Other)) {
+    EXPECT_TRUE(DrawViewPart(View, {10, 10, 74, 90}, 64, 80, &Decode).Pixels == Own.Pixels)
+        << Decode.Eighths;
   }
 }
 
