@@ -81,14 +81,15 @@ void Solve(TBackdropFit &Fit, const std::vector<TSample> &Samples, const std::ve
     }
     const std::array<double, 6> T = Terms(Samples[I].U, Samples[I].V);
     const Eigen::Map<const Eigen::Matrix<double, 6, 1>> Row(T.data());
-    Normal.noalias() += Row * Row.transpose();
+    Normal.selfadjointView<Eigen::Upper>().rankUpdate(Row);
     for (int C = 0; C < 3; ++C) {
       Right.col(C) += Row * static_cast<double>(Samples[I].Colour[C]);
     }
   }
   // A small ridge keeps the solve sound when the samples lie along a line or two.
   Normal += 1e-6 * Eigen::Matrix<double, 6, 6>::Identity() * std::max(1.0, Normal(0, 0));
-  const Eigen::Matrix<double, 6, 3> Solution = Normal.ldlt().solve(Right);
+  const Eigen::Matrix<double, 6, 3> Solution =
+      Normal.selfadjointView<Eigen::Upper>().ldlt().solve(Right);
   for (int C = 0; C < 3; ++C) {
     for (int K = 0; K < 6; ++K) {
       Fit.Coefficients[C][K] = Solution(K, C);

@@ -167,8 +167,9 @@ TBoxRows::TBoxRows(const QImage &Image, const TMask &Chosen, int Radius)
 
 void TBoxRows::AddRow(int Y, bool Add) {
   const auto *Line = reinterpret_cast<const QRgb *>(FImage.constScanLine(Y));
-  const unsigned char *Pick = FChosen.data() + static_cast<std::size_t>(Y) * FImage.width();
-  for (int X = 0; X < FImage.width(); ++X) {
+  const int Width = FImage.width();
+  const unsigned char *Pick = FChosen.data() + static_cast<std::size_t>(Y) * Width;
+  for (int X = 0; X < Width; ++X) {
     TChosenSum One{};
     Accumulate(One, Line[X], Pick[X] != 0);
     for (int C = 0; C < 4; ++C) {
@@ -219,12 +220,13 @@ TCoarseSums::TCoarseSums(const QImage &Image, const TMask &Chosen, int Cell)
       FTable(static_cast<std::size_t>(FColumns + 1) * (FRows + 1)) {
   const std::size_t Stride = static_cast<std::size_t>(FColumns) + 1;
   std::vector<TChosenSum> Cells(static_cast<std::size_t>(FColumns) * FRows, TChosenSum{});
+  const int Width = Image.width();
   for (int Y = 0; Y < Image.height(); ++Y) {
     const auto *Line = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
-    const unsigned char *Pick = Chosen.data() + static_cast<std::size_t>(Y) * Image.width();
+    const unsigned char *Pick = Chosen.data() + static_cast<std::size_t>(Y) * Width;
     TChosenSum *Row = Cells.data() + static_cast<std::size_t>(Y / FCell) * FColumns;
     for (int Column = 0; Column < FColumns; ++Column) {
-      for (int X = Column * FCell; X < std::min(Image.width(), (Column + 1) * FCell); ++X) {
+      for (int X = Column * FCell; X < std::min(Width, (Column + 1) * FCell); ++X) {
         Accumulate(Row[Column], Line[X], Pick[X] != 0);
       }
     }
@@ -260,10 +262,12 @@ bool TCoarseSums::MeanAround(int X, int Y, int Radius, float *Mean) const {
 
 TChosenSum BoxSum(const QImage &Image, const TMask &Chosen, int X, int Y, int Radius) {
   TChosenSum Sum{};
-  const int Right = std::min(Image.width() - 1, X + Radius);
-  for (int Row = std::max(0, Y - Radius); Row <= std::min(Image.height() - 1, Y + Radius); ++Row) {
+  const int Width = Image.width();
+  const int Right = std::min(Width - 1, X + Radius);
+  const int Bottom = std::min(Image.height() - 1, Y + Radius);
+  for (int Row = std::max(0, Y - Radius); Row <= Bottom; ++Row) {
     const auto *Line = reinterpret_cast<const QRgb *>(Image.constScanLine(Row));
-    const unsigned char *Pick = Chosen.data() + static_cast<std::size_t>(Row) * Image.width();
+    const unsigned char *Pick = Chosen.data() + static_cast<std::size_t>(Row) * Width;
     for (int Column = std::max(0, X - Radius); Column <= Right; ++Column) {
       Accumulate(Sum, Line[Column], Pick[Column] != 0);
     }
