@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -45,33 +46,39 @@ double EncodeMs(const QImage &Crop, int Quality) {
   });
 }
 
-// Under 50 KB from the window's default quality 100, against one encode at 100; every search
-// starts afresh (nothing is kept from one photo to the next), and its encodes are counted.
+// Under a limit (50 KB, or 200 KB that quality 100 meets) from the window's default quality 100,
+// against one encode at 100; every search starts afresh (nothing is kept from one photo to the
+// next), and its encodes are counted.
 void BM_SizeLimitSearch(benchmark::State &State) {
   const QImage &Crop = IdCrop(State.range(0) != 0);
+  const int MaxKb = static_cast<int>(State.range(1));
   int Quality = 0;
   int Tries = 0;
+  std::vector<double> EncodeTimes;
   Paired(
       State,
       [&] {
         return Ms([&] {
-          const TFittedCrop Fitted = FitCrop(Crop, 100, 350, {0, 50});
+          const TFittedCrop Fitted = FitCrop(Crop, 100, 350, {0, MaxKb});
           Quality = Fitted.Quality;
           Tries = Fitted.Tries;
         });
       },
-      [&] { return EncodeMs(Crop, 100); });
+      [&] { return EncodeTimes.emplace_back(EncodeMs(Crop, 100)); });
   State.counters["Tries"] = Tries;
+  State.counters["EncodeMs"] = Median(EncodeTimes);
   State.SetLabel(
-      QStringLiteral("%1 358 x 441 under 50 KB: quality %2 in %3 tries")
+      QStringLiteral("%1 358 x 441 under %2 KB: quality %3 in %4 tries")
           .arg(State.range(0) != 0 ? QStringLiteral("grained") : QStringLiteral("shrunk"))
+          .arg(MaxKb)
           .arg(Quality)
           .arg(Tries)
           .toStdString());
 }
 BENCHMARK(BM_SizeLimitSearch)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 50})
+    ->Args({1, 50})
+    ->Args({0, 200})
     ->UseManualTime()
     ->Iterations(60)
     ->Unit(benchmark::kMillisecond);

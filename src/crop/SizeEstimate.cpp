@@ -96,9 +96,13 @@ int Category(int Magnitude) {
 // SOS and EOI, as a save writes them.
 constexpr double HeaderBytes = 2 + 18 + 2 * 69 + 19 + (4 * 21 + 2 * 12 + 2 * 162) + 14 + 2;
 
-// The 8-point DCT of T.81 A.3.3 along one line (Stride apart), scaled so that the 2-D transform
-// of rows then columns is the standard's F(u, v): split into even and odd halves.
-void Dct8(float *Line, std::size_t Stride) {
+// Eight lines of eight samples: the first index runs along a line, the second across the lines.
+using TLanes = std::array<std::array<float, 8>, 8>;
+
+// The 8-point DCT of T.81 A.3.3 along each of the eight lines, scaled so that the 2-D transform
+// of columns then rows is the standard's F(u, v); split into even and odd halves, the lines side
+// by side so that the compiler takes several at once.
+TLanes Dct8(const TLanes &In) {
   // cos(k pi / 16) / 2 for k = 1..7, and the DC's sqrt(2) / 4.
   constexpr float C1 = 0.49039264F;
   constexpr float C2 = 0.46193977F;
@@ -108,39 +112,54 @@ void Dct8(float *Line, std::size_t Stride) {
   constexpr float C6 = 0.19134172F;
   constexpr float C7 = 0.09754516F;
   constexpr float Dc = 0.35355339F;
-  float X[8];
-  for (std::size_t I = 0; I < 8; ++I) {
-    X[I] = Line[I * Stride];
+  TLanes Out;
+  for (std::size_t L = 0; L < 8; ++L) {
+    const float A0 = In[0][L] + In[7][L];
+    const float A1 = In[1][L] + In[6][L];
+    const float A2 = In[2][L] + In[5][L];
+    const float A3 = In[3][L] + In[4][L];
+    const float B0 = In[0][L] - In[7][L];
+    const float B1 = In[1][L] - In[6][L];
+    const float B2 = In[2][L] - In[5][L];
+    const float B3 = In[3][L] - In[4][L];
+    const float E0 = A0 + A3;
+    const float E1 = A1 + A2;
+    const float E2 = A0 - A3;
+    const float E3 = A1 - A2;
+    Out[0][L] = Dc * (E0 + E1);
+    Out[4][L] = C4 * (E0 - E1);
+    Out[2][L] = C2 * E2 + C6 * E3;
+    Out[6][L] = C6 * E2 - C2 * E3;
+    Out[1][L] = C1 * B0 + C3 * B1 + C5 * B2 + C7 * B3;
+    Out[3][L] = C3 * B0 - C7 * B1 - C1 * B2 - C5 * B3;
+    Out[5][L] = C5 * B0 - C1 * B1 + C7 * B2 + C3 * B3;
+    Out[7][L] = C7 * B0 - C5 * B1 + C3 * B2 - C1 * B3;
   }
-  const float A0 = X[0] + X[7], A1 = X[1] + X[6], A2 = X[2] + X[5], A3 = X[3] + X[4];
-  const float B0 = X[0] - X[7], B1 = X[1] - X[6], B2 = X[2] - X[5], B3 = X[3] - X[4];
-  const float E0 = A0 + A3, E1 = A1 + A2, E2 = A0 - A3, E3 = A1 - A2;
-  Line[0] = Dc * (E0 + E1);
-  Line[4 * Stride] = C4 * (E0 - E1);
-  Line[2 * Stride] = C2 * E2 + C6 * E3;
-  Line[6 * Stride] = C6 * E2 - C2 * E3;
-  Line[1 * Stride] = C1 * B0 + C3 * B1 + C5 * B2 + C7 * B3;
-  Line[3 * Stride] = C3 * B0 - C7 * B1 - C1 * B2 - C5 * B3;
-  Line[5 * Stride] = C5 * B0 - C1 * B1 + C7 * B2 + C3 * B3;
-  Line[7 * Stride] = C7 * B0 - C5 * B1 + C3 * B2 - C1 * B3;
+  return Out;
 }
 
-// Keeps the DC of an 8 x 8 block of samples and the magnitudes of its AC coefficients that are
-// not 0 even at step 1.
-void AppendBlock(std::array<float, 64> &Block, std::vector<TDctCoefficient> &Out) {
-  for (std::size_t Row = 0; Row < 8; ++Row) {
-    Dct8(Block.data() + 8 * Row, 1);
-  }
-  for (std::size_t Column = 0; Column < 8; ++Column) {
-    Dct8(Block.data() + Column, 8);
-  }
-  Out.push_back({0, Block[0]});
-  for (std::size_t K = 1; K < 64; ++K) {
-    const float Value = std::abs(Block[static_cast<std::size_t>(Zigzag[K])]);
-    if (Value >= 0.5F) {
-      Out.push_back({static_cast<int>(K), Value});
+// Keeps the DC of an 8 x 8 block of samples (row by row) and the magnitudes of its AC
+// coefficients that are not 0 even at step 1.
+void AppendBlock(const TLanes &Samples, std::vector<TDctCoefficient> &Out) {
+  const TLanes Vertical = Dct8(Samples); // [v][x]
+  TLanes Across;
+  for (std::size_t V = 0; V < 8; ++V) {
+    for (std::size_t X = 0; X < 8; ++X) {
+      Across[X][V] = Vertical[V][X];
     }
   }
+  const TLanes Frequencies = Dct8(Across); // [u][v]
+  // Each value written and kept or overwritten, without a branch on it.
+  std::array<TDctCoefficient, 64> Kept;
+  Kept[0] = {0, Frequencies[0][0]};
+  std::size_t Count = 1;
+  for (std::size_t K = 1; K < 64; ++K) {
+    const std::size_t Natural = static_cast<std::size_t>(Zigzag[K]);
+    const float Value = std::abs(Frequencies[Natural % 8][Natural / 8]);
+    Kept[Count] = {static_cast<int>(K), Value};
+    Count += Value >= 0.5F ? 1 : 0;
+  }
+  Out.insert(Out.end(), Kept.begin(), Kept.begin() + static_cast<std::ptrdiff_t>(Count));
 }
 
 // JFIF's colour conversion (ITU-T T.871, 7) in 16-bit fixed point, level-shifted and rounded to
@@ -164,20 +183,35 @@ std::pair<int, int> ChromaOf(int R, int G, int B) {
           (Scaled(0.5) * R - Scaled(0.418688) * G - Scaled(0.081312) * B + 2 * Fix) >> 18};
 }
 
-// The DCs of the MCU at (Left, Top) that the next MCU's are coded against: its last luma block's
-// and its chroma blocks', from a 4 x 4 grid of its samples (a DC is 8 times a block's mean).
-std::array<float, 3> LastDcs(const QImage &Rgb, int Left, int Top) {
-  const auto At = [&](int Across, int Down) {
-    return Rgb.constScanLine(std::min(Top + Down, Rgb.height() - 1)) +
-           3 * std::min(Left + Across, Rgb.width() - 1);
-  };
+// The 16 x 16 pixels of the MCU at (Left, Top), edges repeated as the encoder pads a picture to
+// whole MCUs.
+class TMcuPixels {
+public:
+  TMcuPixels(const QImage &Rgb, int Left, int Top) {
+    for (int I = 0; I < 16; ++I) {
+      FRows[static_cast<std::size_t>(I)] = Rgb.constScanLine(std::min(Top + I, Rgb.height() - 1));
+      FOffsets[static_cast<std::size_t>(I)] = 3 * std::min(Left + I, Rgb.width() - 1);
+    }
+  }
+  const uchar *At(int X, int Y) const {
+    return FRows[static_cast<std::size_t>(Y)] + FOffsets[static_cast<std::size_t>(X)];
+  }
+
+private:
+  std::array<const uchar *, 16> FRows;
+  std::array<int, 16> FOffsets;
+};
+
+// The DCs of an MCU that the next MCU's are coded against: its last luma block's and its chroma
+// blocks', from a 4 x 4 grid of its samples (a DC is 8 times a block's mean).
+std::array<float, 3> LastDcs(const TMcuPixels &Pixels) {
   std::array<int, 3> Sums{};
   for (int Down = 0; Down < 16; Down += 4) {
     for (int Across = 0; Across < 16; Across += 4) {
-      Sums[0] += LumaOf(At(8 + Across / 2, 8 + Down / 2));
+      Sums[0] += LumaOf(Pixels.At(8 + Across / 2, 8 + Down / 2));
       std::array<int, 3> Square{};
       for (const auto &[X, Y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-        const uchar *Pixel = At(Across + X, Down + Y);
+        const uchar *Pixel = Pixels.At(Across + X, Down + Y);
         for (std::size_t C = 0; C < 3; ++C) {
           Square[C] += Pixel[C];
         }
@@ -219,7 +253,7 @@ TSizeEstimate::TSizeEstimate(const QImage &Picture, int SampledMcus) {
     const int Mcu = std::min(Total - 1, static_cast<int>((I + Wander) * Stretch));
     // Each component's DC is coded as the change from the block before it, in the MCU before.
     const std::array<float, 3> Before =
-        Mcu > 0 ? LastDcs(Rgb, 16 * ((Mcu - 1) % Columns), 16 * ((Mcu - 1) / Columns))
+        Mcu > 0 ? LastDcs(TMcuPixels(Rgb, 16 * ((Mcu - 1) % Columns), 16 * ((Mcu - 1) / Columns)))
                 : std::array<float, 3>{};
     AppendMcu(Rgb, 16 * (Mcu % Columns), 16 * (Mcu / Columns), Before);
   }
@@ -228,17 +262,14 @@ TSizeEstimate::TSizeEstimate(const QImage &Picture, int SampledMcus) {
 
 void TSizeEstimate::AppendMcu(const QImage &Rgb, int Left, int Top,
                               const std::array<float, 3> &Before) {
-  const int Right = Rgb.width() - 1;
-  const int Bottom = Rgb.height() - 1;
-  std::array<std::array<float, 64>, 6> Blocks; // four luma blocks, Cb, Cr
-  std::array<int, 3 * 64> Sums{};              // RGB over each 2 x 2 square
+  const TMcuPixels Pixels(Rgb, Left, Top);
+  std::array<TLanes, 6> Blocks;   // four luma blocks, Cb, Cr
+  std::array<int, 3 * 64> Sums{}; // RGB over each 2 x 2 square
   for (int Y = 0; Y < 16; ++Y) {
-    // Edges repeated, as the encoder pads a picture to whole MCUs.
-    const uchar *Line = Rgb.constScanLine(std::min(Top + Y, Bottom));
     for (int X = 0; X < 16; ++X) {
-      const uchar *Pixel = Line + 3 * std::min(Left + X, Right);
-      Blocks[static_cast<std::size_t>(Y / 8 * 2 + X / 8)]
-            [static_cast<std::size_t>(Y % 8 * 8 + X % 8)] = static_cast<float>(LumaOf(Pixel));
+      const uchar *Pixel = Pixels.At(X, Y);
+      Blocks[static_cast<std::size_t>(Y / 8 * 2 + X / 8)][static_cast<std::size_t>(Y % 8)]
+            [static_cast<std::size_t>(X % 8)] = static_cast<float>(LumaOf(Pixel));
       int *Sum = Sums.data() + 3 * (Y / 2 * 8 + X / 2);
       Sum[0] += Pixel[0];
       Sum[1] += Pixel[1];
@@ -247,8 +278,8 @@ void TSizeEstimate::AppendMcu(const QImage &Rgb, int Left, int Top,
   }
   for (std::size_t I = 0; I < 64; ++I) {
     const auto [Cb, Cr] = ChromaOf(Sums[3 * I], Sums[3 * I + 1], Sums[3 * I + 2]);
-    Blocks[4][I] = static_cast<float>(Cb);
-    Blocks[5][I] = static_cast<float>(Cr);
+    Blocks[4][I / 8][I % 8] = static_cast<float>(Cb);
+    Blocks[5][I / 8][I % 8] = static_cast<float>(Cr);
   }
   for (std::size_t Block = 0; Block < 6; ++Block) {
     const std::size_t Component = std::max<std::size_t>(Block, 3) - 3;

@@ -72,6 +72,7 @@ TEST(FitCrop, FindsTheHighestQualityThatFitsAtMostTheFieldsOne) {
     }()) << "the file is the crop encoded at the quality it names";
     if (Case.AtField) {
       EXPECT_EQ(Fitted.Quality, Field);
+      EXPECT_EQ(Fitted.Tries, 1) << "a file that fits as asked is encoded once";
     } else {
       EXPECT_LT(Fitted.Quality, Field);
       EXPECT_LE(Fitted.Bytes, Case.Limit.MaxKb * BytesPerKb);
