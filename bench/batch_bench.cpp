@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -256,14 +257,48 @@ BENCHMARK(BM_BatchThreads)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMill
 
 namespace {
 
+// The time every core spent on anything but idling so far, from /proc/stat's first line (user,
+// nice, system, irq, softirq, steal).
+double BusyCoreMs() {
+  QFile Stat(QStringLiteral("/proc/stat"));
+  if (!Stat.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  const QList<QByteArray> Fields = Stat.readLine().simplified().split(' ');
+  double Ticks = 0;
+  for (const int I : {1, 2, 3, 6, 7, 8}) {
+    Ticks += I < Fields.size() ? Fields[I].toDouble() : 0;
+  }
+  return Ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// User and system time of the children waited for so far.
+double ChildrenCpuMs() {
+  rusage Usage;
+  getrusage(RUSAGE_CHILDREN, &Usage);
+  const auto Ms = [](const timeval &T) { return T.tv_sec * 1e3 + T.tv_usec / 1e3; };
+  return Ms(Usage.ru_utime) + Ms(Usage.ru_stime);
+}
+
+// A child process's run: its wall time (negative when it failed), its own CPU time, and the
+// cores the rest of the machine kept busy meanwhile, which the wall time of a run on every core
+// depends on.
+struct TProcessRun {
+  double Ms = -1;
+  double CpuMs = 0;
+  double OtherCores = 0;
+};
+
 // A run of `Quadrel --batch` as a user starts it: a new process, the face models' flat copy in
-// its cache. Negative when it did not write every photo.
-double BatchProcessMs(const QString &Folder, int Jobs) {
+// its cache.
+TProcessRun BatchProcess(const QString &Folder, int Jobs) {
   BenchCache();
   const QString Out = BenchFile(QStringLiteral("batch-process-out"));
   QProcess Batch;
   Batch.setStandardOutputFile(QProcess::nullDevice());
   Batch.setStandardErrorFile(QProcess::nullDevice());
+  const double BusyBefore = BusyCoreMs();
+  const double CpuBefore = ChildrenCpuMs();
   QElapsedTimer Clock;
   Clock.start();
   Batch.start(QStringLiteral(QUADREL_PROGRAM),
@@ -272,9 +307,15 @@ double BatchProcessMs(const QString &Folder, int Jobs) {
                QString::number(Jobs), QStringLiteral("--write-flagged")});
   const bool Done = Batch.waitForFinished(-1) && Batch.exitStatus() == QProcess::NormalExit &&
                     Batch.exitCode() == 0;
-  const double Ms = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+  TProcessRun Run;
+  Run.Ms = static_cast<double>(Clock.nsecsElapsed()) / 1e6;
+  Run.CpuMs = ChildrenCpuMs() - CpuBefore;
+  Run.OtherCores = std::max(0.0, (BusyCoreMs() - BusyBefore - Run.CpuMs) / Run.Ms);
   QDir(Out).removeRecursively();
-  return Done ? Ms : -1;
+  if (!Done) {
+    Run.Ms = -1;
+  }
+  return Run;
 }
 
 // ImageMagick's decode, crop, resize and encode of each photo to about the batch's crop, one
@@ -326,47 +367,52 @@ const QString &OnePhotoFolder() {
 // One 12 MP photo through `Quadrel --batch`, start to exit, against ImageMagick's one process
 // for the same photo.
 void BM_BatchOnePhotoProcess(benchmark::State &State) {
-  double Ms = 0;
+  TProcessRun Run;
   double MagickMs = 0;
   for (auto _ : State) {
-    Ms = BatchProcessMs(OnePhotoFolder(), 1);
+    Run = BatchProcess(OnePhotoFolder(), 1);
     MagickMs = ImageMagickMs({OnePhotoFolder() + QStringLiteral("/photo-01.jpg")}, 1);
   }
-  if (Ms < 0 || MagickMs < 0) {
+  if (Run.Ms < 0 || MagickMs < 0) {
     State.SkipWithError("a run failed");
     return;
   }
-  State.counters["WallMs"] = Ms;
+  State.counters["WallMs"] = Run.Ms;
+  State.counters["CpuMs"] = Run.CpuMs;
   State.counters["ImageMagickMs"] = MagickMs;
-  State.counters["xImageMagick"] = Ms / MagickMs;
+  State.counters["xImageMagick"] = Run.Ms / MagickMs;
 }
 BENCHMARK(BM_BatchOnePhotoProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // The 40 photos through `Quadrel --batch` with one job and with a job per core, and ImageMagick's
 // loop on as many cores: xOneJob is the speed-up over one job, xImageMagick ImageMagick's time
-// over the batch's (above 1: the batch is faster).
+// over the batch's (above 1: the batch is faster). xCpu is the CPU time of the run on every core
+// over that of one job (1: running at once adds no work), OtherCores the cores other processes
+// kept busy during the run on every core: the speed-up can only reach the cores left to it.
 void BM_BatchProcessCores(benchmark::State &State) {
   const int Cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   const QStringList Photos = BatchPhotos(BatchFolder());
-  double OneMs = 0;
-  double AllMs = 0;
+  TProcessRun One;
+  TProcessRun All;
   double MagickMs = 0;
   for (auto _ : State) {
-    OneMs = BatchProcessMs(BatchFolder(), 1);
-    AllMs = BatchProcessMs(BatchFolder(), Cores);
+    One = BatchProcess(BatchFolder(), 1);
+    All = BatchProcess(BatchFolder(), Cores);
     MagickMs = ImageMagickMs(Photos, Cores);
   }
-  if (OneMs < 0 || AllMs < 0 || MagickMs < 0) {
+  if (One.Ms < 0 || All.Ms < 0 || MagickMs < 0) {
     State.SkipWithError("a run failed");
     return;
   }
   State.counters["Cores"] = Cores;
-  State.counters["OneJobMs"] = OneMs;
-  State.counters["AllJobsMs"] = AllMs;
+  State.counters["OneJobMs"] = One.Ms;
+  State.counters["AllJobsMs"] = All.Ms;
   State.counters["ImageMagickMs"] = MagickMs;
-  State.counters["PhotosPerSec"] = PhotoCount * 1000.0 / AllMs;
-  State.counters["xOneJob"] = OneMs / AllMs;
-  State.counters["xImageMagick"] = MagickMs / AllMs;
+  State.counters["PhotosPerSec"] = PhotoCount * 1000.0 / All.Ms;
+  State.counters["xOneJob"] = One.Ms / All.Ms;
+  State.counters["xImageMagick"] = MagickMs / All.Ms;
+  State.counters["xCpu"] = All.CpuMs / One.CpuMs;
+  State.counters["OtherCores"] = All.OtherCores;
 }
 BENCHMARK(BM_BatchProcessCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
