@@ -16,7 +16,7 @@ namespace quadrel {
 // dlib's built-in HOG frontal face detector and its 68-point landmark model, loaded once, on
 // first use, by whichever thread asks first, then shared by every thread's TFaceDetector. dlib's
 // own files take a second or two to read; a flat copy of both in CacheFolder (made on the first
-// load, FlatModels.h) takes some 40 ms. Either way, ask for them off the GUI thread.
+// load, FlatModels.h) takes some 10 ms. Either way, ask for them off the GUI thread.
 class TFaceModels {
 public:
   // Where Debian's libdlib-data puts the landmark model.

@@ -2,10 +2,10 @@
 #pragma once
 
 // The face models in one file that loads at once: the landmark model's arrays laid out as they
-// sit in memory, mapped with mmap and copied straight into dlib's structures, then the
-// detector's own serialisation (small, and quick to read, unlike the compressed copy dlib
-// builds it from). The header names the source model's size, modification time and hash, so a
-// file made from another source reads as stale; checksums tell a damaged one. No dlib here.
+// sit in memory, mapped with mmap and read where they lie, then the detector's own
+// serialisation (small, and quick to read, unlike the compressed copy dlib builds it from). The
+// header names the source model's size, modification time and hash, so a file made from another
+// source reads as stale; checksums tell a damaged one. No dlib here.
 
 #include <QByteArray>
 #include <QString>
