@@ -387,6 +387,36 @@ template <class TWriter> bool ReadStrict(const QString &FileName, TWriter &Write
   return false;
 }
 
+// Rec. 601 luma in integers, times 1024: 0.299, 0.587, 0.114 of 1024.
+int Luma1024(QRgb Pixel) {
+  return 306 * qRed(Pixel) + 601 * qGreen(Pixel) + 117 * qBlue(Pixel);
+}
+
+// Picture's grey pixels as the mean luma of Step x Step squares of Decoded: a decode at twice or
+// four times the copy's scale, the usual case, at a fraction of the general averaging's cost.
+void BoxAverage(const QImage &Decoded, int Step, TGrayPicture &Picture) {
+  Picture.Pixels.resize(static_cast<std::size_t>(Picture.Width) * Picture.Height);
+  std::vector<int> Sums(static_cast<std::size_t>(Picture.Width));
+  std::vector<int> Lumas(static_cast<std::size_t>(Decoded.width()));
+  const int Whole = 1024 * Step * Step;
+  for (int Y = 0; Y < Picture.Height; ++Y) {
+    std::fill(Sums.begin(), Sums.end(), 0);
+    for (int J = Step * Y; J < Step * (Y + 1); ++J) {
+      const auto *Row = reinterpret_cast<const QRgb *>(Decoded.constScanLine(J));
+      std::transform(Row, Row + Decoded.width(), Lumas.begin(), Luma1024);
+      for (int X = 0; X < Picture.Width; ++X) {
+        for (int K = 0; K < Step; ++K) {
+          Sums[static_cast<std::size_t>(X)] += Lumas[static_cast<std::size_t>(Step * X + K)];
+        }
+      }
+    }
+    unsigned char *Out = Picture.Pixels.data() + static_cast<std::size_t>(Y) * Picture.Width;
+    for (int X = 0; X < Picture.Width; ++X) {
+      Out[X] = static_cast<unsigned char>((Sums[static_cast<std::size_t>(X)] + Whole / 2) / Whole);
+    }
+  }
+}
+
 } // namespace
 
 bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
@@ -430,15 +460,19 @@ TGrayPicture GrayCopy(const TDecodedPhoto &Photo, int MinLongSide, int MaxLongSi
   const double Dct = 8.0 / Photo.Eighths;
   Picture.ToPhotoX = Dct * InWidth / Picture.Width;
   Picture.ToPhotoY = Dct * InHeight / Picture.Height;
+  const int Step = InWidth / Picture.Width;
+  if (InWidth == Step * Picture.Width && InHeight == Step * Picture.Height) {
+    BoxAverage(Photo.Picture, Step, Picture);
+    return Picture;
+  }
   TGrayShrink Shrink(InWidth, InHeight, Picture);
   Shrink.Start();
   std::vector<unsigned char> Gray(static_cast<std::size_t>(InWidth));
   for (int Y = 0; Y < InHeight; ++Y) {
     const auto *Row = reinterpret_cast<const QRgb *>(Photo.Picture.constScanLine(Y));
     for (int X = 0; X < InWidth; ++X) {
-      // Rec. 601 luma in integers: 0.299, 0.587, 0.114 of 1024.
-      Gray[static_cast<std::size_t>(X)] = static_cast<unsigned char>(
-          (306 * qRed(Row[X]) + 601 * qGreen(Row[X]) + 117 * qBlue(Row[X]) + 512) >> 10);
+      Gray[static_cast<std::size_t>(X)] =
+          static_cast<unsigned char>((Luma1024(Row[X]) + 512) >> 10);
     }
     Shrink.AddRow(Y, Gray.data());
   }
