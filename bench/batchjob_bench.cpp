@@ -13,7 +13,7 @@ namespace {
 using namespace quadrel;
 using TClock = std::chrono::steady_clock;
 
-constexpr int Copies = 6;
+constexpr int Copies = 10;
 
 // Grace Hopper's portrait as a camera's 12 MP (3000 x 4000) or 24 MP (4000 x 6000) photo, in a
 // few copies. Made once per run.
