@@ -123,11 +123,13 @@ std::int64_t TBandWorkers::Finish() {
 int TBandWorkers::TakeBuffer() {
   std::unique_lock Lock(FMutex);
   while (FFreeBuffers.empty()) {
-    if (FQueue.empty()) {
+    // A helper at work frees a buffer sooner than this thread would average a band.
+    if (FQueue.empty() || FStarted > 0) {
       FFree.wait(Lock);
       continue;
     }
-    // The helpers are busy elsewhere: this band would hold the decode up anyway.
+    // No helper came yet, the budget's threads being busy elsewhere: this band would hold the
+    // decode up anyway.
     const TBand Band = FQueue.front();
     FQueue.pop_front();
     Lock.unlock();
@@ -150,6 +152,10 @@ void TBandWorkers::Hand(std::int64_t RowFrom, std::int64_t RowTo) {
 }
 
 void TBandWorkers::Run(TAreaResampler *Resampler) {
+  {
+    const std::lock_guard Lock(FMutex);
+    ++FStarted;
+  }
   for (;;) {
     TBand Band{};
     {

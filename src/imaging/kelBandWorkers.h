@@ -59,6 +59,7 @@ private:
   std::condition_variable FFree;
   std::deque<TBand> FQueue;
   std::vector<int> FFreeBuffers;
+  int FStarted = 0; // helpers that came; they serve the queue until it is closed
   bool FClosed = false;
 
   // The caller's side: the band being filled and how many rows came.
