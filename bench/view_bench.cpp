@@ -13,9 +13,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPaintEvent>
-#include <QShortcut>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -278,6 +280,11 @@ void PacedZoom(benchmark::State &State, int From, int To, int EveryMs,
                         {}});
   };
   const int Positions = std::abs(To - From);
+  // Keys go to the active window only.
+  if (!QTest::qWaitForWindowActive(Rig.Form.get())) {
+    State.SkipWithError("the window never became active");
+    return;
+  }
   std::vector<double> Ratios;
   for (auto _ : State) {
     TrackBar->setValue(From);
@@ -287,6 +294,10 @@ void PacedZoom(benchmark::State &State, int From, int To, int EveryMs,
     QElapsedTimer Clock;
     DeliverAtPace(Clock, Positions, EveryMs,
                   [&](int I) { Move(Rig, From + (To - From) * (I + 1) / Positions); });
+    if (TrackBar->value() != To) {
+      State.SkipWithError("the zoom did not end where it was taken");
+      return;
+    }
     while (!Shows(To)) {
       Rig.Flush();
     }
@@ -302,22 +313,54 @@ void PacedZoom(benchmark::State &State, int From, int To, int EveryMs,
   State.counters["xRender"] = Median(Ratios);
 }
 
-// The slider's thumb dragged from 100 to 60 on a 24 MP photo, a move every 16 ms.
+// Where the mouse holds the slider's handle with the slider at Value, in the slider's
+// coordinates, from the style as QSlider itself asks it.
+QPoint HandleAt(QSlider &Slider, int Value) {
+  struct TOption : QSlider {
+    using QSlider::initStyleOption;
+  };
+  QStyleOptionSlider Option;
+  (Slider.*&TOption::initStyleOption)(&Option);
+  const QRect Groove =
+      Slider.style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderGroove, &Slider);
+  const QRect Handle =
+      Slider.style()->subControlRect(QStyle::CC_Slider, &Option, QStyle::SC_SliderHandle, &Slider);
+  const int Span = Groove.width() - Handle.width();
+  const int X = Groove.x() + Handle.width() / 2 +
+                QStyle::sliderPositionFromValue(Slider.minimum(), Slider.maximum(), Value, Span,
+                                                Option.upsideDown);
+  return {X, Handle.center().y()};
+}
+
+void SendMouse(QWidget &To, QEvent::Type Type, QPoint At, Qt::MouseButtons Buttons) {
+  QMouseEvent Event(Type, QPointF(At), To.mapToGlobal(QPointF(At)),
+                    Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&To, &Event);
+}
+
+// The slider's thumb dragged with the mouse from 100 to 60 on a 24 MP photo, a move every 16 ms,
+// and let go at 60.
 void BM_ZoomDragPaced(benchmark::State &State) {
   PacedZoom(State, 100, 60, 16, [](TWindowRig &Rig, int Zoom) {
-    Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"))->setValue(Zoom);
+    auto &Slider = *Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+    if (!Slider.isSliderDown()) {
+      SendMouse(Slider, QEvent::MouseButtonPress, HandleAt(Slider, Slider.value()), Qt::LeftButton);
+    }
+    SendMouse(Slider, QEvent::MouseMove, HandleAt(Slider, Zoom), Qt::LeftButton);
+    if (Zoom == 60) {
+      SendMouse(Slider, QEvent::MouseButtonRelease, HandleAt(Slider, Zoom), Qt::NoButton);
+    }
   });
 }
 BENCHMARK(BM_ZoomDragPaced)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
-// Ctrl+Plus held from 60 to 75, a repeat every 33 ms.
+// Ctrl+Plus held over the photo from 60 to 75, a repeat every 33 ms.
 void BM_ZoomKeyHeld(benchmark::State &State) {
   PacedZoom(State, 60, 75, 33, [](TWindowRig &Rig, int) {
-    for (QShortcut *Shortcut : Rig.Form->findChildren<QShortcut *>()) {
-      if (Shortcut->key() == QKeySequence(Qt::CTRL | Qt::Key_Plus)) {
-        Q_EMIT Shortcut->activated();
-      }
-    }
+    auto *View = Rig.Form->findChild<TPhotoView *>(QStringLiteral("Image1"));
+    View->setFocus();
+    QTest::keyClick(View, Qt::Key_Plus, Qt::ControlModifier);
   });
 }
 BENCHMARK(BM_ZoomKeyHeld)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
