@@ -31,6 +31,12 @@ constexpr double ColourRadius = 0.05;
 constexpr double LocalRadius = 0.15;
 // A box with fewer backdrop pixels than this share keeps the fitted colour.
 constexpr double LocalShare = 0.1;
+// Between the brows and the hairline the person encloses skin, whatever its colour: a highlight
+// there may match the backdrop. From a fifth of the face's height above the landmarks' top (the
+// astronaut's highlights lie within it; the generated scenes' hair edge starts a third above) to
+// a quarter below it, between the brows' arcs.
+constexpr double ForeheadAbove = 0.2;
+constexpr double ForeheadBelow = 0.25;
 // Below this distance between person and backdrop colour, alpha cannot be told from colour.
 constexpr double MinContrast = 20.0;
 
@@ -112,8 +118,9 @@ struct TBand {
   TMask Near; // within the band's width outside the person, or the person
   TMask Edge; // within the band's width inside the person, or outside it
   double FaceWidth;
-  int Chin;     // below it the person encloses clothes, not gaps between strands
-  QRect Region; // where the backdrop is known plain
+  int Chin;       // below it the person encloses clothes, not gaps between strands
+  QRect Forehead; // what the person encloses there is skin
+  QRect Region;   // where the backdrop is known plain
 };
 
 // Alpha from where the pixel lies between the backdrop's colour and the person's colour nearby.
@@ -162,8 +169,11 @@ TMask DeepInside(const TScene &Scene, const TPerson &Person, const TBand &Band) 
   for (int Y = 0; Y < Scene.Height; ++Y) {
     const std::size_t Row = static_cast<std::size_t>(Y) * Scene.Width;
     const bool BelowChin = Y > Band.Chin;
-    for (std::size_t I = Row; I < Row + Scene.Width; ++I) {
-      const bool Whole = Person.Joined[I] || (BelowChin && Person.Inside[I]);
+    const bool ForeheadRow = Y >= Band.Forehead.top() && Y <= Band.Forehead.bottom();
+    for (int X = 0; X < Scene.Width; ++X) {
+      const std::size_t I = Row + X;
+      const bool Skin = ForeheadRow && X >= Band.Forehead.left() && X <= Band.Forehead.right();
+      const bool Whole = Person.Joined[I] || ((BelowChin || Skin) && Person.Inside[I]);
       Deep[I] = Whole && !Band.Edge[I];
     }
   }
@@ -206,6 +216,13 @@ void Estimate(const TScene &Scene, const TPerson &Person, const TMask &FitStrong
   }
 }
 
+QRect Forehead(const TFaceRegion &Face) {
+  const QRectF Bounds = Face.Bounds();
+  return QRectF(Bounds.left(), Bounds.top() - ForeheadAbove * Bounds.height(), Bounds.width(),
+                (ForeheadAbove + ForeheadBelow) * Bounds.height())
+      .toAlignedRect();
+}
+
 TBand MakeBand(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer) {
   const double FaceWidth = Face.Bounds().width();
   const double OutWidth = std::max(3.0, BandOutside * FaceWidth);
@@ -214,6 +231,7 @@ TBand MakeBand(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer
           Chamfer.Near(Person.Inside, 0, InWidth),
           FaceWidth,
           static_cast<int>(Face.Bounds().bottom()),
+          Forehead(Face),
           {}};
 }
 

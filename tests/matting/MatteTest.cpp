@@ -62,6 +62,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TSceneCase{"blue_vignette_on_red", TBackdropKind::BlueVignette, 0xffff0000}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
+// A highlight just above the brows as bright as the sheet behind: enclosed by the person, so it
+// is skin, not a gap showing the backdrop.
+TEST(Matte, AForeheadHighlightTheBackdropsColourKeepsItsPixels) {
+  TMatteScene Scene = MakeScene(600, 800, TBackdropKind::White);
+  const QRectF Face = TFaceRegion(Scene.FacePoints).Bounds();
+  const QRect Highlight(static_cast<int>(Face.center().x()) - 5,
+                        static_cast<int>(Face.top() - 0.05 * Face.height()) - 3, 10, 6);
+  for (int Y = Highlight.top(); Y <= Highlight.bottom(); ++Y) {
+    for (int X = Highlight.left(); X <= Highlight.right(); ++X) {
+      Scene.Photo.setPixel(X, Y, qRgb(236, 236, 232));
+    }
+  }
+  const TMatte Matte =
+      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, 0xff438edb});
+  ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
+  for (int Y = Highlight.top(); Y <= Highlight.bottom(); ++Y) {
+    for (int X = Highlight.left(); X <= Highlight.right(); ++X) {
+      EXPECT_EQ(Matte.Composite.pixel(X, Y), Scene.Photo.pixel(X, Y)) << X << ", " << Y;
+    }
+  }
+}
+
 TEST(Matte, WithoutAFaceNothingIsReplaced) {
   const TMatteScene Scene = MakeScene(300, 400, TBackdropKind::White);
   for (const std::vector<QPointF> &Points :
