@@ -2,7 +2,9 @@
 // The background colour's matte and composite: for the window's view of a 12 and a 24 MP photo
 // at the zoom that gives a 358 x 441 card, against the view's own render in the same run; the
 // exact-matte scenes' errors at full size; and the batch's photos per second with and without a
-// colour. Run on one core: taskset -c 3 quadrel_bench --benchmark_filter=Matte
+// colour. The view's figures are for one core:
+//   taskset -c 3 quadrel_bench --benchmark_filter=MatteForView --benchmark_repetitions=7
+// the batch's for the cores there are: quadrel_bench --benchmark_filter=MatteBatch
 #include "BatchRun.h"
 #include "BenchPhotos.h"
 #include "FaceRegion.h"
