@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
@@ -73,7 +74,15 @@ void BM_BatchOneJob(benchmark::State &State) {
   ApplyPreset(Settings, SizePresets().front());
   Settings.WriteFlagged = true;
   Settings.Jobs = 1;
-  Settings.OutputFolder = BenchFile(QStringLiteral("job-out-%1").arg(Megapixels));
+  // In memory, the written files' flush to disk is left out: what is left is the job's own work.
+  const bool InMemory = State.range(1) != 0;
+  QTemporaryDir Memory(QStringLiteral("/dev/shm/quadrel-job-XXXXXX"));
+  if (InMemory && !Memory.isValid()) {
+    State.SkipWithError("no /dev/shm");
+    return;
+  }
+  Settings.OutputFolder = InMemory ? Memory.filePath(QStringLiteral("out"))
+                                   : BenchFile(QStringLiteral("job-out-%1").arg(Megapixels));
   auto Models = std::make_shared<TFaceModels>();
   Models->Load();
   TAutoFramer Framer(Models);
@@ -105,13 +114,14 @@ void BM_BatchOneJob(benchmark::State &State) {
   State.counters["xFloor"] = Median(ToFloor);
   State.counters["xTwoDecodes"] = Median(ToTwo);
   State.counters["TwoDecodesXFloor"] = Median(TwoToFloor);
-  State.SetLabel(
-      QStringLiteral("%1 MP, 居民身份证, one job per photo").arg(Megapixels).toStdString());
+  State.SetLabel(QStringLiteral("%1 MP, 居民身份证, one job per photo, written %2")
+                     .arg(Megapixels)
+                     .arg(InMemory ? QStringLiteral("to memory") : QStringLiteral("to disk"))
+                     .toStdString());
 }
 BENCHMARK(BM_BatchOneJob)
-    ->ArgName("MP")
-    ->Arg(12)
-    ->Arg(24)
+    ->ArgNames({"MP", "tmpfs"})
+    ->ArgsProduct({{12, 24}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
