@@ -34,33 +34,33 @@ constexpr std::array<int, 64> Zigzag = {
 
 // Code lengths of the typical Huffman tables a baseline save uses (ITU-T T.81, Annex K.3): the
 // count of codes of each length 1..16, then the symbols in order of their codes.
-struct THuffmanSpec {
+struct THuffmanTable {
   std::array<int, 16> Counts;
   std::vector<int> Symbols; // those of the lengths before 16; all others are 16 bits long
 };
 
-const THuffmanSpec LuminanceDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+const THuffmanTable LuminanceDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                                   {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const THuffmanSpec ChrominanceDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+const THuffmanTable ChrominanceDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
                                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const THuffmanSpec LuminanceAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 125},
+const THuffmanTable LuminanceAc = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 125},
                                   {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31,
                                    0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71, 0x14, 0x32,
                                    0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
                                    0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72, 0x82}};
-const THuffmanSpec ChrominanceAc = {
+const THuffmanTable ChrominanceAc = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 119},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
      0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,
      0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1}};
 
-std::array<int, 256> CodeLengths(const THuffmanSpec &Spec) {
+std::array<int, 256> CodeLengths(const THuffmanTable &Table) {
   std::array<int, 256> Lengths;
   Lengths.fill(16);
   std::size_t Next = 0;
   for (int Length = 1; Length < 16; ++Length) {
-    for (int I = 0; I < Spec.Counts[static_cast<std::size_t>(Length - 1)]; ++I) {
-      Lengths[static_cast<std::size_t>(Spec.Symbols[Next++])] = Length;
+    for (int I = 0; I < Table.Counts[static_cast<std::size_t>(Length - 1)]; ++I) {
+      Lengths[static_cast<std::size_t>(Table.Symbols[Next++])] = Length;
     }
   }
   return Lengths;
@@ -72,7 +72,7 @@ struct TCodeBits {
   std::array<int, 256> Ac;
 };
 
-TCodeBits CodeBits(const THuffmanSpec &Dc, const THuffmanSpec &Ac) {
+TCodeBits CodeBits(const THuffmanTable &Dc, const THuffmanTable &Ac) {
   TCodeBits Result{CodeLengths(Dc), CodeLengths(Ac)};
   for (std::size_t Symbol = 0; Symbol < 256; ++Symbol) {
     Result.Dc[Symbol] += static_cast<int>(Symbol);
