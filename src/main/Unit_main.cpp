@@ -6,14 +6,11 @@
 #include "DropChoice.h"
 #include "MainFields.h"
 #include "MainKeys.h"
-#include "NeighbourViews.h"
 #include "PhotoView.h"
 #include "SaveControl.h"
 #include "SizePresets.h"
 #include "kelFile.h"
 #include "kelFindFile.h"
-#include "kelOrientation.h"
-#include "kelViewSize.h"
 #include "kelerror.h"
 #include "kelimage.h"
 #include "kelwindows.h"
@@ -32,7 +29,6 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <cmath>
-#include <memory>
 #include <utility>
 
 namespace quadrel {
@@ -46,9 +42,6 @@ const TWorkingState &StateOfOpenWindow() {
   static const TWorkingState None;
   return OpenState != nullptr ? *OpenState : None;
 }
-
-// A header may claim 65500 x 65500 pixels in 161 bytes; a view that size would take gigabytes.
-constexpr long long MaxViewPixels = 100'000'000;
 
 QString DefaultProgramFolder() {
   return QCoreApplication::applicationDirPath() + u'/';
@@ -94,6 +87,9 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
                   [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
                     RunHandler([&] { BackgroundDone(Request, Result); });
                   }),
+      FView(this, *this, FState, FCache,
+            {[this](const QString &Text) { ShowStatus(Text); },
+             [this](const TViewDescription &Plan) { UpdateBackground(Plan); }}),
       FSave(
           *this, FState, FCache,
           {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
@@ -124,11 +120,6 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
   }
   BuildControls();
   ConnectHandlers();
-  // From a worker's thread: the view may be waiting for the photo it drew.
-  FCache.SetFinishedNotice([this] {
-    QMetaObject::invokeMethod(
-        this, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
-  });
   RunHandler([this] { FormCreate(); });
 }
 
@@ -300,7 +291,7 @@ void TForm_main::ScanFolder(const QString &Wanted) {
     FState.SetCurIndex(Index);
   }
   ShowPhoto(FState.CurIndex());
-  PrefetchNeighbours();
+  FView.PrefetchNeighbours();
 }
 
 void TForm_main::FormClose() {
@@ -326,98 +317,11 @@ void TForm_main::SetCurIndex(int Index) {
 }
 
 void TForm_main::ShowPhoto(int Index) {
-  TSelectFrame F{};
-  FState.Selector().GetFrame(F);
-  ShowPhotoFrame(Index, F, true);
+  FView.ShowPhoto(Index);
 }
 
 void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
-  FState.ViewBehind = false;
-  if (Index < 0) {
-    return;
-  }
-  DrawPlannedView(PlanView(Index), Frame, WithFrame);
-}
-
-TViewDescription TForm_main::PlanView(int Index) {
-  if (Index >= FState.FileList().size()) {
-    throw ListIndexOutOfBounds(Index);
-  }
-  const QString &FileName = FState.FileList()[Index];
-  int W = FState.PhotoWidth();
-  int H = FState.PhotoHeight();
-  if (!FState.CurrentLoaded()) {
-    // Notices are about the photo shown, so a new photo starts without one.
-    StatusBar1->clearMessage();
-    auto BlankOnFailure = qScopeGuard([this] { Image1->Blank(); });
-    const TPhotoHeader Header = ReadPhotoHeader(FileName);
-    BlankOnFailure.dismiss();
-    const QSize Shown = Header.Shown(CheckBox2->isChecked());
-    W = Shown.width();
-    H = Shown.height();
-    FOrientation = Header.Turn(true);
-    if (FOrientation != 0 && CheckBox2->isChecked()) {
-      ShowStatus(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
-    } else if (FOrientation != 0) {
-      ShowStatus(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
-                                "勾选“按拍摄方向显示”可转正")
-                     .arg(TurnDescription(FOrientation)));
-    }
-    FState.Loaded(W, H);
-  }
-  const int VW = ZoomedSide(W, TrackBar1->value());
-  const int VH = ZoomedSide(H, TrackBar1->value());
-  const bool TooLong = VW > MaxSide || VH > MaxSide;
-  if (TooLong || static_cast<long long>(VW) * VH > MaxViewPixels) {
-    // The view keeps the pixels it shows, so it no longer previews this zoom either.
-    Image1->EndPreview();
-    throw EKelError(TooLong ? QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide)
-                            : QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
-  }
-  return {FileName, TrackBar1->value(), VW, VH, CheckBox2->isChecked() ? FOrientation : 0, {}};
-}
-
-TViewDescription TForm_main::ShownView() const {
-  const QSize View = ZoomedView();
-  return {FState.FileList()[FState.CurIndex()],
-          TrackBar1->value(),
-          View.width(),
-          View.height(),
-          CheckBox2->isChecked() ? FOrientation : 0,
-          {}};
-}
-
-void TForm_main::DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame) {
-  const QString &FileName = Plan.FileName;
-  const int VW = Plan.Width;
-  const int VH = Plan.Height;
-  // A neighbour drawn ahead is shown as it is; otherwise the view draws it now.
-  std::optional<TCachedView> Ready;
-  if (VW > 0 && VH > 0 && !Image1->Holds(Plan)) {
-    Ready = FCache.Take(Plan);
-  }
-  TDrawOutcome Outcome = TDrawOutcome::Nothing;
-  if (Ready) {
-    Outcome = Ready->Outcome;
-    FCache.Recycle(Image1->ShowView(Plan, std::move(Ready->Bitmap), Outcome));
-  } else {
-    Image1->SetViewSize(VW, VH);
-    if (Image1->Bitmap().isNull() && VW > 0 && VH > 0) {
-      throw EKelError(QStringLiteral("内存不足，不能显示 %1 × %2 的照片").arg(VW).arg(VH));
-    }
-    Outcome = Image1->DrawPhoto(Plan);
-  }
-  // A 0 x 0 view (zoom 0, an empty file) has nothing to draw.
-  if (Outcome == TDrawOutcome::Nothing && !Image1->Bitmap().isNull()) {
-    throw CannotOpenFile(FileName);
-  }
-  if (Outcome == TDrawOutcome::Partial) {
-    ShowStatus(QStringLiteral("照片已损坏，只显示了能读出的部分：%1").arg(FileName));
-  }
-  Image1->ShowFrame(WithFrame ? std::optional<TSelectFrame>(Frame) : std::nullopt);
-  if (Outcome == TDrawOutcome::Complete) {
-    UpdateBackground(Plan);
-  }
+  FView.ShowPhotoFrame(Index, Frame, WithFrame);
 }
 
 void TForm_main::ShowStatus(const QString &Text) {
@@ -449,22 +353,7 @@ void TForm_main::Button5Click() {
 }
 
 void TForm_main::StepTo(int Step) {
-  FStep = Step;
-  FState.Step(Step);
-  // The photo's header and the working state follow every step at once. A view that is not
-  // drawn ahead is drawn on the next turn of the event loop, so a held key never queues one
-  // decode per step: the steps that came meanwhile are taken first and the last one is drawn.
-  // A photo that fails here was reported and leaves the view as it is, so nothing is pending.
-  FState.ViewBehind = false;
-  const TViewDescription Plan = PlanView(FState.CurIndex());
-  const bool Later = Plan.Width > 0 && Plan.Height > 0 && !FCache.IsReady(Plan);
-  if (Later) {
-    QueueView();
-  } else {
-    ShowPhoto(FState.CurIndex());
-  }
-  // A worker draws the photo that waits, first, so the window is free for the next key.
-  PrefetchNeighbours(Later);
+  FView.StepTo(Step);
   FPlacer.PlaceIfAutomatic();
 }
 
@@ -504,11 +393,7 @@ void TForm_main::ComboBox1Change() {
 }
 
 void TForm_main::CheckBox2Click() {
-  FCache.DropAll();
-  // The size read with the header changes with the turn.
-  FState.Reload();
-  ShowPhoto(FState.CurIndex());
-  PrefetchNeighbours();
+  FView.TurnChanged();
 }
 
 void TForm_main::Button9Click() {
@@ -523,26 +408,10 @@ void TForm_main::Review(const QStringList &Flagged) {
   FCache.DropAll();
   if (FState.HasCurrent()) {
     ShowPhoto(FState.CurIndex());
-    PrefetchNeighbours();
+    FView.PrefetchNeighbours();
     ShowStatus(QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存")
                    .arg(FState.FileList().size()));
   }
-}
-
-void TForm_main::PrefetchNeighbours(bool WithShown) {
-  if (!FState.HasCurrent()) {
-    return;
-  }
-  // From the photo's size, since the view may not have caught up with the last step yet.
-  const QSize View = ZoomedView();
-  const TNeighbourQuery Query{
-      FState.CurIndex(),      FStep,        FCache.LookAhead(), TrackBar1->value(),
-      CheckBox2->isChecked(), View.width(), View.height()};
-  std::vector<TViewDescription> Files = NeighboursToDraw(FState.FileList(), Query);
-  if (WithShown) {
-    Files.insert(Files.begin(), ShownView());
-  }
-  FCache.Prefetch(Files, View.width(), View.height());
 }
 
 void TForm_main::Button7Click() {
@@ -555,51 +424,7 @@ void TForm_main::TrackBar1Change() {
     const QSignalBlocker Quiet(sDecimalSpinEdit1);
     sDecimalSpinEdit1->SetValue(TrackBar1->value());
   }
-  // Both zoom controls show every position at once, but the view draws only the latest: a drag
-  // or a held key would otherwise queue one whole render per position.
-  FState.ZoomChanged = true;
-  QueueView();
-  // Meanwhile the scroll range and the view's size follow the thumb, with the pixels in hand.
-  // A zoom the render refuses ends the preview there.
-  if (FState.CurrentLoaded() && FState.CurIndex() >= 0) {
-    const QSize View = ZoomedView();
-    Image1->ShowPreview(View.width(), View.height());
-    // A worker draws it, so the window takes the next position meanwhile and a draw for a
-    // position the thumb has left stops at its next row.
-    const TViewDescription Shown = ShownView();
-    if (!Image1->Holds(Shown)) {
-      FCache.DrawFirst(Shown);
-    }
-  }
-}
-
-QSize TForm_main::ZoomedView() const {
-  return {ZoomedSide(FState.PhotoWidth(), TrackBar1->value()),
-          ZoomedSide(FState.PhotoHeight(), TrackBar1->value())};
-}
-
-void TForm_main::QueueView() {
-  // Whatever needs the view's pixels (a save, the mouse, a placement) renders it itself first.
-  if (!FState.ViewBehind) {
-    FState.ViewBehind = true;
-    QMetaObject::invokeMethod(
-        this, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
-  }
-}
-
-void TForm_main::CatchUpView() {
-  if (FState.ViewBehind) {
-    if (FState.CurrentLoaded() && FCache.DrawingForTake(ShownView())) {
-      return; // the worker's finished notice comes back here
-    }
-    ShowPhoto(FState.CurIndex());
-  }
-  // A step has asked for its neighbours already; asking again would look like another step.
-  if (std::exchange(FState.ZoomChanged, false)) {
-    const QSize View = ZoomedView();
-    FCache.DropOtherSizes(View.width(), View.height());
-    PrefetchNeighbours();
-  }
+  FView.ZoomMoved();
 }
 
 void TForm_main::sDecimalSpinEdit1Change() {

@@ -4,12 +4,12 @@
 #include "BackgroundSwap.h"
 #include "BatchLaunch.h"
 #include "CheckControl.h"
-#include "NeighbourViews.h"
 #include "PlacementControl.h"
 #include "SaveControl.h"
 #include "SheetControl.h"
 #include "SizePresets.h"
 #include "Unit1.h"
+#include "ViewControl.h"
 #include "WorkingState.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
@@ -114,27 +114,11 @@ private:
   // The one-line notice at the bottom, for what must not stop the user with a box.
   void ShowStatus(const QString &Text);
   void ZoomBy(int Steps);
-  // Leaves the view's pixels for the next turn of the event loop; later changes until then are
-  // drawn in the same render.
-  void QueueView();
-  // The view of the current photo at the current zoom, unless a render since already drew it.
-  void CatchUpView();
-  // The view's size for the shown photo at the track bar's zoom.
-  QSize ZoomedView() const;
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
-  // The shown photo's view: its file, its size at the zoom and how it is turned.
-  // Reads the photo's header when it is new to the view and updates the working state.
-  TViewDescription PlanView(int Index);
-  void DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame);
-  // The shown photo's view at the zoom of the moment, from the working state.
-  TViewDescription ShownView() const;
   void MoveFrameBy(int Dx, int Dy);
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
-  // Asks the view cache for the photos the user is likely to step to next, after the shown one
-  // when the view waits for it.
-  void PrefetchNeighbours(bool WithShown = false);
   // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
   void Review(const QStringList &Flagged);
   // 底色 (BackgroundHandlers.cpp): the colour chosen, none to keep the photo as it is.
@@ -154,13 +138,11 @@ private:
   std::optional<TBackgroundRequest> FBackgroundShown;
   int FBackgroundIndex = 0; // the 底色 entry chosen before, for a colour chooser cancelled
   bool FApplyingPreset = false;
-  // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
-  int FOrientation = 0;
   TViewCache FCache;
+  TViewControl FView;
   TSaveControl FSave;
   TCheckControl FCheck;
   TSheetControl FSheet;
-  int FStep = 1; // the way the user last stepped
 };
 
 } // namespace quadrel

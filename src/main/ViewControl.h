@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The view's pixels: the shown photo at the track bar's zoom and 按拍摄方向显示's turn, taken
+// from the views drawn ahead or drawn now, or left for the next turn of the event loop while
+// the zoom moves or a held key steps on; and the neighbours worth drawing ahead.
+
+#include "kelViewDescription.h"
+#include "kelselectimage1.h"
+#include "ui_Form_main.h"
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace quadrel {
+
+class TViewCache;
+class TWorkingState;
+
+class TViewControl {
+public:
+  struct THooks {
+    std::function<void(const QString &Text)> Status;
+    // After a complete draw of Plan's photo.
+    std::function<void(const TViewDescription &Plan)> Drawn;
+  };
+
+  // Draws that wait are run on Context's thread and dropped with it.
+  TViewControl(QObject *Context, const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache,
+               THooks Hooks);
+
+  // The photo at Index with the selector's frame.
+  void ShowPhoto(int Index);
+  void ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame);
+  // A step of one photo either way, from < or >.
+  void StepTo(int Step);
+  // After the track bar moved: the view follows it, drawing only the latest position.
+  void ZoomMoved();
+  // After 按拍摄方向显示 changed: the size read with the header changes with the turn.
+  void TurnChanged();
+  // Asks the view cache for the photos the user is likely to step to next, after the shown one
+  // when the view waits for it.
+  void PrefetchNeighbours(bool WithShown = false);
+
+private:
+  // Leaves the view's pixels for the next turn of the event loop; later changes until then are
+  // drawn in the same render.
+  void QueueView();
+  // The view of the current photo at the current zoom, unless a render since already drew it.
+  void CatchUpView();
+  // The view's size for the shown photo at the track bar's zoom.
+  QSize ZoomedView() const;
+  // The shown photo's view: its file, its size at the zoom and how it is turned.
+  // Reads the photo's header when it is new to the view and updates the working state.
+  TViewDescription PlanView(int Index);
+  void DrawPlannedView(const TViewDescription &Plan, TSelectFrame Frame, bool WithFrame);
+  // The shown photo's view at the zoom of the moment, from the working state.
+  TViewDescription ShownView() const;
+
+  QObject *FContext;
+  const Ui::Form_main &FUi;
+  TWorkingState &FState;
+  TViewCache &FCache;
+  THooks FHooks;
+  // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
+  int FOrientation = 0;
+  int FStep = 1; // the way the user last stepped
+};
+
+} // namespace quadrel
