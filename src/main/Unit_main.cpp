@@ -43,8 +43,14 @@ const TWorkingState &StateOfOpenWindow() {
   return OpenState != nullptr ? *OpenState : None;
 }
 
-QString DefaultProgramFolder() {
-  return QCoreApplication::applicationDirPath() + u'/';
+// Empty means the program's own folder; either way it ends in a slash.
+QString FolderOfProgram(const QString &ProgramFolder) {
+  QString Folder =
+      ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : ProgramFolder;
+  if (!Folder.endsWith(u'/')) {
+    Folder += u'/';
+  }
+  return Folder;
 }
 
 bool RunFolderChooser(QString &Dir) {
@@ -66,13 +72,26 @@ bool RunColourDialog(QWidget *Owner, QRgb &Colour) {
   return true;
 }
 
+// The real dialogs, owned by Owner, where the caller gave none.
+TMainDialogs WithRealDialogs(TMainDialogs Dialogs, QWidget *Owner) {
+  if (!Dialogs.SelectFolder) {
+    Dialogs.SelectFolder = RunFolderChooser;
+  }
+  if (!Dialogs.SaveName) {
+    Dialogs.SaveName = [Owner](QString &FileName) { return RunSaveDialog(Owner, FileName); };
+  }
+  if (!Dialogs.ChooseColour) {
+    Dialogs.ChooseColour = [Owner](QRgb &Colour) { return RunColourDialog(Owner, Colour); };
+  }
+  return Dialogs;
+}
+
 } // namespace
 
 TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidget *Parent,
                        const QString &StartPath)
-    : QWidget(Parent), FDialogs(std::move(Dialogs)), FStartPath(StartPath),
-      FProgramFolder(ProgramFolder.isEmpty() ? DefaultProgramFolder() : ProgramFolder),
-      FState([this] {
+    : QWidget(Parent), FDialogs(WithRealDialogs(std::move(Dialogs), this)), FStartPath(StartPath),
+      FProgramFolder(FolderOfProgram(ProgramFolder)), FState([this] {
         // A draw that finishes from now on has nobody waiting for it.
         FCache.SetFinishedNotice(nullptr);
         FCache.DropAll();
@@ -106,18 +125,6 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
               {},
               nullptr}) {
   OpenState = &FState;
-  if (!FDialogs.SelectFolder) {
-    FDialogs.SelectFolder = RunFolderChooser;
-  }
-  if (!FDialogs.SaveName) {
-    FDialogs.SaveName = [this](QString &FileName) { return RunSaveDialog(this, FileName); };
-  }
-  if (!FDialogs.ChooseColour) {
-    FDialogs.ChooseColour = [this](QRgb &Colour) { return RunColourDialog(this, Colour); };
-  }
-  if (!FProgramFolder.endsWith(u'/')) {
-    FProgramFolder += u'/';
-  }
   BuildControls();
   ConnectHandlers();
   RunHandler([this] { FormCreate(); });
@@ -172,6 +179,16 @@ void TForm_main::ConnectHandlers() {
   connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
           Handle(&TForm_main::sDecimalSpinEdit1Change));
+  ConnectKeys();
+  Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
+  Image1->SetMouseHandlers([this](TShiftState Shift, int X,
+                                  int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
+                           [this](TShiftState Shift, int X, int Y) {
+                             RunHandler([&] { Image1MouseMove(Shift, X, Y); });
+                           });
+}
+
+void TForm_main::ConnectKeys() {
   TKeyActions Actions;
   Actions.Previous = [this] { Button4Click(); };
   Actions.Next = [this] { Button5Click(); };
@@ -189,12 +206,6 @@ void TForm_main::ConnectHandlers() {
   Actions.MoveFrame = [this](int Dx, int Dy) { MoveFrameBy(Dx, Dy); };
   new TMainKeys(this, Image1, Edit1, {Edit1, Edit2, Edit3, Edit4, sDecimalSpinEdit1->Editor()},
                 std::move(Actions));
-  Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
-  Image1->SetMouseHandlers([this](TShiftState Shift, int X,
-                                  int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
-                           [this](TShiftState Shift, int X, int Y) {
-                             RunHandler([&] { Image1MouseMove(Shift, X, Y); });
-                           });
 }
 
 void TForm_main::ZoomBy(int Steps) {

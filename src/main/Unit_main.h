@@ -107,6 +107,8 @@ private:
   // The form, and what of the layout it cannot hold (MainLayout.cpp).
   void BuildControls();
   void ConnectHandlers();
+  // The keys of the window (MainKeys), as the buttons they stand for.
+  void ConnectKeys();
   void FormCreate();
   void FormClose();
   // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
