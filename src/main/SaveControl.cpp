@@ -47,11 +47,7 @@ TSaveControl::TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewC
     : FUi(Ui), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
 
 void TSaveControl::SaveOver() {
-  TSelectFrame F{};
-  bool AnyPhotoPixel = false;
-  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
-  FUi.Image1->ShowFrame(F);
-  RefuseEmptyCrop(AnyPhotoPixel);
+  const QImage Crop = CropToSave();
   TJPEGImage Jpeg;
   const QString SizeText = Encode(Crop, Jpeg);
   if (!FState.HasCurrent()) {
