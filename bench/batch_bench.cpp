@@ -2,6 +2,7 @@
 #include "AutoFrame.h"
 #include "BatchRun.h"
 #include "BenchPhotos.h"
+#include "ChildProcess.h"
 #include "kelThreadBudget.h"
 #include "kelimage.h"
 
@@ -295,6 +296,7 @@ TProcessRun BatchProcess(const QString &Folder, int Jobs) {
   BenchCache();
   const QString Out = BenchFile(QStringLiteral("batch-process-out"));
   QProcess Batch;
+  test::DieWithParent(Batch);
   Batch.setStandardOutputFile(QProcess::nullDevice());
   Batch.setStandardErrorFile(QProcess::nullDevice());
   const double BusyBefore = BusyCoreMs();
@@ -335,6 +337,7 @@ double ImageMagickMs(const QStringList &Photos, int Jobs) {
       Loops.emplace_back([&] {
         for (int I = Next++; I < Photos.size(); I = Next++) {
           QProcess Magick;
+          test::DieWithParent(Magick);
           Magick.setProcessEnvironment(Environment);
           Magick.start(QStringLiteral("/usr/bin/convert"),
                        {Photos[I], QStringLiteral("-crop"), QStringLiteral("1600x1971+700+500"),

@@ -2,6 +2,7 @@
 #include "BatchCommandLine.h"
 #include "BatchFixtures.h"
 #include "BatchReport.h"
+#include "ChildProcess.h"
 #include "PortraitFixtures.h"
 #include "jpegfixtures.h"
 
@@ -42,6 +43,7 @@ protected:
   void Start(QProcess &Program, QStringList Arguments, QStringList Through = {}) {
     Arguments.replaceInStrings(QStringLiteral("IN"), Input.path());
     Arguments.replaceInStrings(QStringLiteral("OTHER"), Other.path());
+    test::DieWithParent(Program);
     Program.setProcessEnvironment(Headless());
     if (Through.isEmpty()) {
       Program.start(QStringLiteral(QUADREL_PROGRAM), Arguments);
@@ -249,8 +251,9 @@ TEST_F(BatchCli, AFolderThatCannotBeReadSaysSo) {
   }
   // Root reads every folder: the batch runs as nobody, on root's private folder.
   test::WriteCopies(Input.path(), 1);
-  const TFinished Locked = Run({"--batch", "IN", "--out", "OTHER"},
-                               {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  const TFinished Locked =
+      Run({"--batch", "IN", "--out", "OTHER"},
+          {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig=KILL"});
   EXPECT_EQ(Locked.Status, 2) << Locked.Out.toStdString();
   EXPECT_EQ(Locked.Err, QStringLiteral("Quadrel：不能读取文件夹 %1\n").arg(Input.path()));
 }

@@ -3,6 +3,8 @@
 
 // Files on disk as the safe-save tests look at them, and a way to run one test as another user.
 
+#include "ChildProcess.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -49,10 +51,11 @@ inline void RunThisTestThrough(const QString &Launcher, QStringList Arguments,
                    .arg(QString::fromLatin1(Info->test_suite_name()),
                         QString::fromLatin1(Info->name()));
   QProcess Child;
+  DieWithParent(Child);
   Child.setProcessEnvironment(Environment);
   Child.setProcessChannelMode(QProcess::MergedChannels);
   Child.start(Launcher, Arguments);
-  ASSERT_TRUE(Child.waitForFinished(60000));
+  ASSERT_TRUE(Child.waitForFinished(60000)) << "killed after a minute";
   const QByteArray Output = Child.readAll();
   EXPECT_EQ(Child.exitCode(), 0) << Output.toStdString();
   EXPECT_TRUE(Output.contains("[  PASSED  ] 1 test")) << Output.toStdString();
@@ -76,7 +79,7 @@ inline void RunAsNobody(const QString &Folder) {
   Environment.remove(QStringLiteral("XDG_DATA_HOME"));
   RunThisTestThrough(QStringLiteral("setpriv"),
                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups")},
+                      QStringLiteral("--clear-groups"), QStringLiteral("--pdeathsig=KILL")},
                      Environment);
 }
 
@@ -89,8 +92,11 @@ inline bool RunningInMountNamespace() {
 }
 
 inline bool MountNamespacesWork() {
-  return QProcess::execute(QStringLiteral("unshare"),
-                           {QStringLiteral("-m"), QStringLiteral("true")}) == 0;
+  QProcess Probe;
+  DieWithParent(Probe);
+  Probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+  return Probe.waitForFinished(10000) && Probe.exitStatus() == QProcess::NormalExit &&
+         Probe.exitCode() == 0;
 }
 
 // Runs the current test again in a child process with a mount namespace of its own, so that it

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SafeSaveSupport.h"
 #include "kelSafeWrite.h"
+
+#include "SafeSaveSupport.h"
 #include "kelerror.h"
 
 #include <QFileInfo>

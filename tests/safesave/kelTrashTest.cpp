@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "kelTrash.h"
+
 #include "SafeSaveSupport.h"
 #include "kelSafeWrite.h"
-#include "kelTrash.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
