@@ -14,9 +14,9 @@
 namespace quadrel {
 
 // What is behind the person: the photo's own backdrop, or a plain colour put in its place.
-struct TBackdrop {
+struct TViewBackdrop {
   std::optional<QRgb> Colour; // none: the photo's own, kept as it is
-  bool operator==(const TBackdrop &) const = default;
+  bool operator==(const TViewBackdrop &) const = default;
 };
 
 struct TViewDescription {
@@ -25,7 +25,7 @@ struct TViewDescription {
   int Width = 0;  // the view's size at that zoom, as drawn
   int Height = 0;
   int Orientation = 0; // the turn drawn: 2..8, or 0 as stored
-  TBackdrop Backdrop;
+  TViewBackdrop Backdrop;
   bool operator==(const TViewDescription &) const = default;
 };
 

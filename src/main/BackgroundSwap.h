@@ -2,9 +2,10 @@
 #pragma once
 
 // Puts the photo the window shows on the background colour chosen under 底色, off the GUI
-// thread: the face is found, the backdrop judged and the matte computed from the view's own
-// pixels, so the crop cut from the view carries the new background. Only the newest request's
-// result is handed back; whether it still fits the view is the window's question.
+// thread: the face is found in the photo's file, as 自动定位 finds it, and mapped onto the view;
+// the backdrop is judged and the matte computed from the view's own pixels, so the crop cut from
+// the view carries the new background. Only the newest request's result is handed back; whether
+// it still fits the view is the window's question.
 
 #include "AutoFrame.h"
 #include "Matte.h"

@@ -101,7 +101,6 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
       FPlacer(
           this, *this, FState, [this] { ShowPhoto(FState.CurIndex()); },
           [this](const QString &Text) { ShowStatus(Text); }),
-      FBatch(this, *this),
       FBackground(this, FPlacer.Models(),
                   [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
                     RunHandler([&] { BackgroundDone(Request, Result); });
@@ -408,7 +407,21 @@ void TForm_main::CheckBox2Click() {
 }
 
 void TForm_main::Button9Click() {
-  if (const std::optional<QStringList> Flagged = FBatch.Run(FPlacer.Models())) {
+  TBatchLaunch Launch;
+  bool WidthOk = false;
+  bool HeightOk = false;
+  const int Width = Edit2->text().toInt(&WidthOk);
+  const int Height = Edit3->text().toInt(&HeightOk);
+  if (WidthOk && HeightOk) {
+    Launch.Options.CustomSize = QSize(Width, Height);
+  }
+  Launch.Options.AsShown = CheckBox2->isChecked();
+  Launch.Options.Models = FPlacer.Models();
+  Launch.Options.Background = ChosenBackground();
+  Launch.Folder = Edit1->text();
+  Launch.PresetIndex = ComboBox1->currentIndex();
+  Launch.Quality = StrToInt(Edit4->text());
+  if (const std::optional<QStringList> Flagged = RunBatchDialog(this, Launch)) {
     Review(*Flagged);
   }
 }

@@ -134,7 +134,6 @@ private:
   QString FProgramFolder;
   TWorkingState FState;
   TPlacementControl FPlacer;
-  TBatchLaunch FBatch;
   TBackgroundSwap FBackground;
   // What the view's pixels were last put on a background for (or found unfit for it).
   std::optional<TBackgroundRequest> FBackgroundShown;
