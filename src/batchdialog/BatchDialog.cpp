@@ -230,17 +230,22 @@ void TBatchDialog::StartClick() {
           return std::nullopt;
         }
       },
-      this,
-      [this](std::optional<TBatchReport> Report) {
-        FRun.reset();
-        if (Report) {
-          Finished(std::move(*Report));
-        } else {
-          ProgressBar->setRange(0, 1);
-          CurrentLabel->clear();
-        }
-        SetRunning(false);
+      this, [this](std::optional<TBatchReport> Report) { RunEnded(std::move(Report)); },
+      [this](const QString &Error) {
+        RunEnded(std::nullopt);
+        ErrorBox(Error);
       });
+}
+
+void TBatchDialog::RunEnded(std::optional<TBatchReport> Report) {
+  FRun.reset();
+  if (Report) {
+    Finished(std::move(*Report));
+  } else {
+    ProgressBar->setRange(0, 1);
+    CurrentLabel->clear();
+  }
+  SetRunning(false);
 }
 
 void TBatchDialog::ShowProgress(const TBatchProgress &Progress) {

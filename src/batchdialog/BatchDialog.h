@@ -69,6 +69,8 @@ private:
   void ChooseFolder(QLineEdit *Edit);
   void SetRunning(bool Running);
   void ShowProgress(const TBatchProgress &Progress);
+  // The run ended, with its report unless it could not start.
+  void RunEnded(std::optional<TBatchReport> Report);
   void Finished(TBatchReport Report);
 
   std::shared_ptr<TFaceModels> FModels;

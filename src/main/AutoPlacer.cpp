@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AutoPlacer.h"
 
-#include "kelerror.h"
-
-#include <new>
 #include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
@@ -11,7 +8,15 @@
 namespace quadrel {
 
 TAutoPlacer::TAutoPlacer(QObject *Context, TDone Done, QString LandmarkPath)
-    : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()) {
+    : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()),
+      FJob(
+          Context,
+          [this](const TPlaceRequest &Request, TFrameResult &&Result) { FDone(Request, Result); },
+          [this](const TPlaceRequest &Request, const QString &Error) {
+            TFrameResult Failed;
+            Failed.Error = Error;
+            FDone(Request, Failed);
+          }) {
   FWorker->Models = std::make_shared<TFaceModels>(std::move(LandmarkPath));
 }
 
@@ -25,7 +30,7 @@ void TAutoPlacer::Preload(std::function<void(const QString &Notice)> Loaded) {
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
       try {
         Models->Load();
-      } catch (const std::bad_alloc &) {
+      } catch (...) {
         // The first placement tries again and reports it.
         return;
       }
@@ -38,31 +43,13 @@ void TAutoPlacer::Preload(std::function<void(const QString &Notice)> Loaded) {
 }
 
 void TAutoPlacer::Request(const TPlaceRequest &Request) {
-  const unsigned Generation = ++FGeneration;
-  // One worker: a request still waiting is no longer wanted.
-  FQueue.Clear();
-  std::shared_ptr<TWorker> Worker = FWorker;
-  FQueue.Run<TFrameResult>(
-      [Worker, Request] {
-        // Nothing may escape a worker's job: it would end the program.
-        try {
-          if (!Worker->Framer) {
-            Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
-          }
-          return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
-                                       Request.Rule, Request.AsShown);
-        } catch (...) {
-          TFrameResult Failed;
-          Failed.Error = CurrentErrorMessage();
-          return Failed;
-        }
-      },
-      FContext,
-      [this, Generation, Request](TFrameResult Result) {
-        if (Generation == FGeneration) {
-          FDone(Request, Result);
-        }
-      });
+  FJob.Request(Request, [Worker = FWorker, Request] {
+    if (!Worker->Framer) {
+      Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
+    }
+    return Worker->Framer->Place(Request.FileName, Request.OutWidth, Request.OutHeight,
+                                 Request.Rule, Request.AsShown);
+  });
 }
 
 } // namespace quadrel

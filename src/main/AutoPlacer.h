@@ -6,7 +6,7 @@
 // changed meanwhile, never gets a placement meant for something else.
 
 #include "AutoFrame.h"
-#include "kelWorkQueue.h"
+#include "kelLatestJob.h"
 
 #include <QObject>
 #include <QString>
@@ -40,7 +40,7 @@ public:
   // Supersedes any request still running or queued.
   void Request(const TPlaceRequest &Request);
   // Forgets the pending request, so its result is dropped.
-  void Cancel() { ++FGeneration; }
+  void Cancel() { FJob.Cancel(); }
   // The face models, loaded once, for others (the batch) to share.
   std::shared_ptr<TFaceModels> Models() const { return FWorker->Models; }
 
@@ -54,11 +54,10 @@ private:
   QObject *FContext;
   TDone FDone;
   std::shared_ptr<TWorker> FWorker;
-  unsigned FGeneration = 0;
   // Joined when the placer goes, so it never calls into a window that is gone.
   std::jthread FLoader;
   // Declared last: it goes first and waits for the running job, which uses FWorker.
-  TWorkQueue FQueue{1};
+  TLatestJob<TPlaceRequest, TFrameResult> FJob;
 };
 
 } // namespace quadrel

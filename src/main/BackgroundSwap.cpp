@@ -8,53 +8,47 @@
 namespace quadrel {
 
 TBackgroundSwap::TBackgroundSwap(QObject *Context, std::shared_ptr<TFaceModels> Models, TDone Done)
-    : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()) {
+    : FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()),
+      FJob(
+          Context,
+          [this](const TBackgroundRequest &Request, TBackgroundResult &&Result) {
+            FDone(Request, Result);
+          },
+          [this](const TBackgroundRequest &Request, const QString &Error) {
+            TBackgroundResult Failed;
+            Failed.Error = Error;
+            FDone(Request, Failed);
+          }) {
   FWorker->Models = std::move(Models);
 }
 
 void TBackgroundSwap::Request(const TBackgroundRequest &Request, const QImage &View) {
-  const unsigned Generation = ++FGeneration;
-  FPending = Request;
-  FQueue.Clear();
-  std::shared_ptr<TWorker> Worker = FWorker;
-  FQueue.Run<TBackgroundResult>(
-      [Worker, Request, View] {
-        if (!Worker->Framer) {
-          Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
-        }
-        return SwapBackground(*Worker->Framer, Request, View);
-      },
-      FContext,
-      [this, Generation, Request](TBackgroundResult Result) {
-        if (Generation == FGeneration) {
-          FPending.reset();
-          FDone(Request, Result);
-        }
-      });
-}
-
-void TBackgroundSwap::Cancel() {
-  ++FGeneration;
-  FPending.reset();
+  FJob.Request(Request, [Worker = FWorker, Request, View] {
+    try {
+      if (!Worker->Framer) {
+        Worker->Framer = std::make_unique<TAutoFramer>(Worker->Models);
+      }
+      return SwapBackground(*Worker->Framer, Request, View);
+    } catch (const std::bad_alloc &) {
+      TBackgroundResult Failed;
+      Failed.Error = QStringLiteral("内存不足，不能换底色");
+      return Failed;
+    }
+  });
 }
 
 TBackgroundResult SwapBackground(TAutoFramer &Framer, const TBackgroundRequest &Request,
                                  const QImage &View) {
+  const TFrameResult Placed = Framer.Place(Request.FileName, Request.OutWidth, Request.OutHeight,
+                                           Request.Rule, Request.AsShown);
+  const TMatte Matte =
+      ReplaceBackground(View.convertToFormat(QImage::Format_RGB32),
+                        RequestForView(Placed, Request.Photo, View.size(),
+                                       QSize(Request.OutWidth, Request.OutHeight), Request.Colour));
   TBackgroundResult Result;
-  try {
-    const TFrameResult Placed = Framer.Place(Request.FileName, Request.OutWidth, Request.OutHeight,
-                                             Request.Rule, Request.AsShown);
-    Result.Error = Placed.Error;
-    const TMatte Matte = ReplaceBackground(
-        View.convertToFormat(QImage::Format_RGB32),
-        RequestForView(Placed, Request.Photo, View.size(),
-                       QSize(Request.OutWidth, Request.OutHeight), Request.Colour));
-    Result.Outcome = Matte.Outcome;
-    Result.Composite = Matte.Composite;
-  } catch (const std::bad_alloc &) {
-    Result = {};
-    Result.Error = QStringLiteral("内存不足，不能换底色");
-  }
+  Result.Error = Placed.Error;
+  Result.Outcome = Matte.Outcome;
+  Result.Composite = Matte.Composite;
   return Result;
 }
 

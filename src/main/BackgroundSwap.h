@@ -5,11 +5,12 @@
 // thread: the face is found in the photo's file, as 自动定位 finds it, and mapped onto the view;
 // the backdrop is judged and the matte computed from the view's own pixels, so the crop cut from
 // the view carries the new background. Only the newest request's result is handed back; whether
-// it still fits the view is the window's question.
+// it still fits the view is the window's question. What goes wrong comes back as the result's
+// Error.
 
 #include "AutoFrame.h"
 #include "Matte.h"
-#include "kelWorkQueue.h"
+#include "kelLatestJob.h"
 
 #include <QImage>
 #include <QObject>
@@ -49,9 +50,9 @@ public:
   // Supersedes any request still running; View is the view's bitmap now.
   void Request(const TBackgroundRequest &Request, const QImage &View);
   // Forgets the pending request, so its result is dropped.
-  void Cancel();
+  void Cancel() { FJob.Cancel(); }
   // The request whose result is awaited, if any.
-  const std::optional<TBackgroundRequest> &Pending() const { return FPending; }
+  const std::optional<TBackgroundRequest> &Pending() const { return FJob.Pending(); }
 
 private:
   struct TWorker {
@@ -59,16 +60,13 @@ private:
     std::unique_ptr<TAutoFramer> Framer;
   };
 
-  QObject *FContext;
   TDone FDone;
   std::shared_ptr<TWorker> FWorker;
-  std::optional<TBackgroundRequest> FPending;
-  unsigned FGeneration = 0;
   // Declared last: it goes first and waits for the running job, which uses FWorker.
-  TWorkQueue FQueue{1};
+  TLatestJob<TBackgroundRequest, TBackgroundResult> FJob;
 };
 
-// The matte of View for Request, as the worker computes it; Framer finds the face.
+// The matte of View for Request, as the worker computes it; Framer finds the face. Throws.
 TBackgroundResult SwapBackground(TAutoFramer &Framer, const TBackgroundRequest &Request,
                                  const QImage &View);
 

@@ -10,7 +10,13 @@ namespace quadrel {
 
 TCheckController::TCheckController(QObject *Context, std::shared_ptr<TFaceModels> Models,
                                    TDone Done)
-    : FContext(Context), FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()) {
+    : FDone(std::move(Done)), FWorker(std::make_shared<TWorker>()),
+      FJob(
+          Context,
+          [this](const TCheckRequest &Request, TCheckReport &&Report) { FDone(Request, Report); },
+          [this](const TCheckRequest &Request, const QString &Error) {
+            FDone(Request, TCheckReport{{}, Error, {}});
+          }) {
   FWorker->Models = std::move(Models);
 }
 
@@ -18,27 +24,12 @@ TCheckController::~TCheckController() = default;
 
 void TCheckController::Run(const TCheckRequest &Request,
                            std::function<TCheckReport(TWorker &)> Job) {
-  const unsigned Generation = ++FGeneration;
-  // One worker: a request still waiting is no longer wanted.
-  FQueue.Clear();
-  std::shared_ptr<TWorker> Worker = FWorker;
-  FQueue.Run<TCheckReport>(
-      [Worker, Job = std::move(Job)] {
-        try {
-          if (!Worker->Checker) {
-            Worker->Checker = std::make_unique<TPhotoChecker>(Worker->Models);
-          }
-          return Job(*Worker);
-        } catch (...) {
-          return TCheckReport{{}, CurrentErrorMessage(), {}};
-        }
-      },
-      FContext,
-      [this, Generation, Request](TCheckReport Report) {
-        if (Generation == FGeneration) {
-          FDone(Request, Report);
-        }
-      });
+  FJob.Request(Request, [Worker = FWorker, Job = std::move(Job)] {
+    if (!Worker->Checker) {
+      Worker->Checker = std::make_unique<TPhotoChecker>(Worker->Models);
+    }
+    return Job(*Worker);
+  });
 }
 
 void TCheckController::CheckCrop(const TCheckRequest &Request, const QImage &Crop, int Quality,

@@ -8,7 +8,7 @@
 
 #include "FaceDetector.h"
 #include "PhotoCheck.h"
-#include "kelWorkQueue.h"
+#include "kelLatestJob.h"
 
 #include <QImage>
 #include <QObject>
@@ -50,12 +50,10 @@ private:
   };
   void Run(const TCheckRequest &Request, std::function<TCheckReport(TWorker &)> Job);
 
-  QObject *FContext;
   TDone FDone;
   std::shared_ptr<TWorker> FWorker;
-  unsigned FGeneration = 0;
   // Declared last: it goes first and waits for the running job, which uses FWorker.
-  TWorkQueue FQueue{1};
+  TLatestJob<TCheckRequest, TCheckReport> FJob;
 };
 
 } // namespace quadrel

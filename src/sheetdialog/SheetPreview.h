@@ -5,7 +5,7 @@
 // than a frame. Only the newest request's picture comes back.
 
 #include "SheetOutput.h"
-#include "kelWorkQueue.h"
+#include "kelLatestJob.h"
 
 #include <QImage>
 #include <QSize>
@@ -32,11 +32,10 @@ public:
   void Render(const TSheetLayout &Layout, const TSheetSource &Source, bool CutLines, QSize Box);
 
 private:
-  QObject *FContext;
   TDone FDone;
-  unsigned FGeneration = 0;
   // Declared last: it goes first and waits for the running job.
-  TWorkQueue FQueue{1};
+  TLatestJob<unsigned, TSheetPicture> FJob;
+  unsigned FSerial = 0;
 };
 
 } // namespace quadrel
