@@ -21,10 +21,10 @@ constexpr int DefaultMillimetreDpi = 300;
 
 bool TakesValue(const QString &Option) {
   static const QStringList Options = {
-      QStringLiteral("--batch"),  QStringLiteral("--out"),     QStringLiteral("--size"),
-      QStringLiteral("--preset"), QStringLiteral("--quality"), QStringLiteral("--jobs"),
-      QStringLiteral("--name"),   QStringLiteral("--check"),   QStringLiteral("--max-kb"),
-      QStringLiteral("--min-kb"), QStringLiteral("--dpi"),     QStringLiteral("--sheet"),
+      QStringLiteral("--batch"),     QStringLiteral("--out"),     QStringLiteral("--size"),
+      QStringLiteral("--preset"),    QStringLiteral("--quality"), QStringLiteral("--jobs"),
+      QStringLiteral("--name"),      QStringLiteral("--check"),   QStringLiteral("--max-kb"),
+      QStringLiteral("--min-kb"),    QStringLiteral("--dpi"),     QStringLiteral("--sheet"),
       QStringLiteral("--background")};
   return Options.contains(Option);
 }

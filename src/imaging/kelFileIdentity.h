@@ -18,7 +18,7 @@ namespace quadrel {
 struct TFileNode {
   dev_t Device = 0;
   ino_t Inode = 0;
-  auto operator<=>(const TFileNode &) const = default;
+  auto operator<=>(const TFileNode &) const = default; // NOLINT(modernize-use-nullptr): a tidy bug
 };
 
 struct TFileIdentity {

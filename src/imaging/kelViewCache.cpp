@@ -333,8 +333,9 @@ bool TViewCache::Reserve(TJob &Job) {
     FEntries.erase(Victim);
     if (Job.Bitmap.isNull() && Old.width() == Width && Old.height() == Height) {
       Job.Bitmap = std::move(Old);
+    } else {
+      ReleaseElsewhere(std::move(Old));
     }
-    ReleaseElsewhere(std::move(Old));
   }
   return true;
 }

@@ -42,7 +42,7 @@ bool IsDirectory(const QFileInfo &SearchRec) {
   return SearchRec.isDir();
 }
 
-int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc) {
+int FindFiles(const QString &Folder, const QString &Mask, const TFindFileProc &Proc) {
   if (Folder.isEmpty()) {
     return 0;
   }

@@ -12,7 +12,7 @@ using TFindFileProc = std::function<void(const QString &FileName, int Flag, bool
 
 // Lists the files of Folder (never its subfolders) whose extension occurs in Mask,
 // in the order the directory listing reports them. Never throws; returns the count.
-int FindFiles(const QString &Folder, const QString &Mask, TFindFileProc Proc);
+int FindFiles(const QString &Folder, const QString &Mask, const TFindFileProc &Proc);
 
 bool IsDirectory(const QFileInfo &SearchRec);
 

@@ -15,7 +15,9 @@ EKelError CannotOpenFile(const QString &FileName) {
   return EKelError(QStringLiteral("不能打开文件 %1").arg(FileName));
 }
 
-EKelError JpegError(int Code) { return EKelError(QStringLiteral("JPEG error #%1").arg(Code)); }
+EKelError JpegError(int Code) {
+  return EKelError(QStringLiteral("JPEG error #%1").arg(Code));
+}
 
 EKelError NotAnInteger(const QString &Text) {
   return EKelError(QStringLiteral("'%1' 不是一个有效的整形值").arg(Text));

@@ -10,8 +10,7 @@ namespace {
 void ShowRealBox(TBoxKind Kind, const QString &Caption, const QString &Text) {
   // Owned by the application, not by a window, as the original box was; topmost so it
   // cannot hide behind the main window.
-  QMessageBox Box(Kind == TBoxKind::Information ? QMessageBox::Information
-                                                : QMessageBox::Critical,
+  QMessageBox Box(Kind == TBoxKind::Information ? QMessageBox::Information : QMessageBox::Critical,
                   Caption, Text, QMessageBox::Ok);
   Box.setWindowFlag(Qt::WindowStaysOnTopHint);
   Box.exec();
@@ -30,7 +29,9 @@ TMessageBoxFn SetMessageBox(TMessageBoxFn Fn) {
   return Previous;
 }
 
-void InfoBox(const QString &Text) { CurrentBox()(TBoxKind::Information, QStringLiteral("提示"), Text); }
+void InfoBox(const QString &Text) {
+  CurrentBox()(TBoxKind::Information, QStringLiteral("提示"), Text);
+}
 
 void ErrorBox(const QString &Text) {
   CurrentBox()(TBoxKind::Error, QApplication::applicationDisplayName(), Text);

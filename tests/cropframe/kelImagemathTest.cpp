@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FrameTestSupport.h"
 #include "kelImagemath.h"
+
+#include "FrameTestSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FrameTestSupport.h"
 #include "kelselectimage1.h"
+
+#include "FrameTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelAreaResample.h"
+
 #include "kelBandWorkers.h"
 
 #include <algorithm>

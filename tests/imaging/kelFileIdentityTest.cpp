@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "jpegfixtures.h"
 #include "kelFileIdentity.h"
+
+#include "jpegfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "jpegfixtures.h"
 #include "kelGDI.h"
+
+#include "jpegfixtures.h"
 
 #include <QDir>
 #include <QFile>

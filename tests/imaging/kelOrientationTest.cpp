@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "kelOrientation.h"
+
 #include "jpegfixtures.h"
 #include "kelGDI.h"
-#include "kelOrientation.h"
 #include "kelerror.h"
 
 #include <QImageReader>

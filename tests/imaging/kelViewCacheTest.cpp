@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "kelViewCache.h"
+
 #include "jpegfixtures.h"
 #include "kelOrientation.h"
-#include "kelViewCache.h"
 
 #include <QBuffer>
 #include <QFile>

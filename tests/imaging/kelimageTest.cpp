@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "kelimage.h"
+
 #include "jpegfixtures.h"
 #include "kelerror.h"
-#include "kelimage.h"
 
 #include <QDir>
 #include <QFile>

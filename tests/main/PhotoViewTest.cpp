@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PhotoView.h"
+
 #include "jpegfixtures.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MainWindowFixture.h"
 #include "WorkingState.h"
+
+#include "MainWindowFixture.h"
 
 #include <QFile>
 

@@ -191,8 +191,8 @@ TMatteScene MakeScene(int W, int H, TBackdropKind Kind) {
   }
   for (int K = 0; K < 24; ++K) {
     const double A = 6.283185307 * K / 24;
-    Scene.FacePoints.push_back(
-        {L.Face.CX + 0.9 * L.Face.RX * std::cos(A), L.Face.CY + 0.9 * L.Face.RY * std::sin(A)});
+    Scene.FacePoints.emplace_back(L.Face.CX + 0.9 * L.Face.RX * std::cos(A),
+                                  L.Face.CY + 0.9 * L.Face.RY * std::sin(A));
   }
   const int CropHeight = static_cast<int>(0.48 * H);
   const int CropWidth = CropHeight * 358 / 441;
