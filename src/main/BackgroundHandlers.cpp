@@ -11,7 +11,7 @@
 namespace quadrel {
 
 std::optional<QRgb> TForm_main::ChosenBackground() const {
-  return BackgroundOf(ComboBox2);
+  return FFields.Background();
 }
 
 void TForm_main::ComboBox2Change() {
@@ -31,21 +31,18 @@ void TForm_main::ComboBox2Change() {
 
 void TForm_main::UpdateBackground(const TViewDescription &Plan) {
   const std::optional<QRgb> Colour = ChosenBackground();
-  bool WidthOk = false;
-  bool HeightOk = false;
-  const int Width = Edit2->text().toInt(&WidthOk);
-  const int Height = Edit3->text().toInt(&HeightOk);
-  if (!Colour || !WidthOk || !HeightOk || Width < 1 || Height < 1) {
+  const std::optional<QSize> Size = FFields.TypedSize();
+  if (!Colour || !Size || Size->isEmpty()) {
     return;
   }
   const TBackgroundRequest Request{Plan.FileName,
                                    Image1->DrawSerial(),
                                    QSize(FState.PhotoWidth(), FState.PhotoHeight()),
                                    *Colour,
-                                   Width,
-                                   Height,
+                                   Size->width(),
+                                   Size->height(),
                                    CurrentPreset().Rule,
-                                   CheckBox2->isChecked()};
+                                   FFields.AsShown()};
   if (Request == FBackgroundShown || Request == FBackground.Pending()) {
     return;
   }

@@ -9,17 +9,17 @@
 
 namespace quadrel {
 
-TCheckControl::TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
-                             std::shared_ptr<TFaceModels> Models,
+TCheckControl::TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TMainFields &Fields,
+                             const TWorkingState &State, std::shared_ptr<TFaceModels> Models,
                              std::function<void(const QString &)> Status)
-    : FWindow(Window), FUi(Ui), FState(State), FStatus(std::move(Status)),
+    : FWindow(Window), FUi(Ui), FFields(Fields), FState(State), FStatus(std::move(Status)),
       FCheck(Window, std::move(Models),
              [this](const TCheckRequest &Request, const TCheckReport &Report) {
                RunHandler([&] { Done(Request, Report); });
              }) {}
 
 TCheckRules TCheckControl::Rules() const {
-  return CheckRulesOf(ChosenPreset(FUi.ComboBox1), OutputSide(FUi.Edit2), OutputSide(FUi.Edit3));
+  return CheckRulesOf(FFields.Preset(), FFields.OutputWidth(), FFields.OutputHeight());
 }
 
 TCheckRequest TCheckControl::Shown(bool AfterSave) const {
@@ -28,13 +28,12 @@ TCheckRequest TCheckControl::Shown(bool AfterSave) const {
 
 void TCheckControl::CheckCrop(const QImage &Crop) {
   // Encoded as a save would write it, so the file's density and size are checked too.
-  FCheck.CheckCrop(Shown(false), Crop, StrToInt(FUi.Edit4->text()), ChosenPreset(FUi.ComboBox1).Dpi,
-                   Rules());
+  FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules());
   FStatus(QStringLiteral("正在检查规格……"));
 }
 
 void TCheckControl::Saved(const QString &FileName, const QString &Said) {
-  if (&ChosenPreset(FUi.ComboBox1) == &SizePresets().back() || !FState.HasCurrent()) {
+  if (FFields.IsCustomPreset() || !FState.HasCurrent()) {
     return;
   }
   FSaid = Said;
@@ -57,7 +56,7 @@ void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Repor
   if (!FDialog) {
     FDialog = new TCheckDialog(FWindow);
   }
-  FDialog->ShowReport(ChosenPreset(FUi.ComboBox1).Name.toString(), Report);
+  FDialog->ShowReport(FFields.Preset().Name.toString(), Report);
 }
 
 } // namespace quadrel

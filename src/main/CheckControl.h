@@ -6,6 +6,7 @@
 // the GUI thread; a report for a photo the user has left is dropped.
 
 #include "CheckController.h"
+#include "MainFields.h"
 #include "ui_Form_main.h"
 
 #include <QImage>
@@ -22,8 +23,9 @@ class TWorkingState;
 class TCheckControl {
 public:
   // Window hosts the dialog and receives the reports; Status writes the status line.
-  TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
-                std::shared_ptr<TFaceModels> Models, std::function<void(const QString &)> Status);
+  TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TMainFields &Fields,
+                const TWorkingState &State, std::shared_ptr<TFaceModels> Models,
+                std::function<void(const QString &)> Status);
 
   // Button11: Crop is the shown photo's crop as a save would cut it.
   void CheckCrop(const QImage &Crop);
@@ -38,6 +40,7 @@ private:
 
   QWidget *FWindow;
   const Ui::Form_main &FUi;
+  const TMainFields &FFields;
   const TWorkingState &FState;
   std::function<void(const QString &)> FStatus;
   TCheckDialog *FDialog = nullptr; // made on the first check, a child of the window

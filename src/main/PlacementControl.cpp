@@ -10,9 +10,11 @@
 namespace quadrel {
 
 TPlacementControl::TPlacementControl(QObject *Context, const Ui::Form_main &Ui,
-                                     TWorkingState &State, std::function<void()> ShowPhoto,
+                                     const TMainFields &Fields, TWorkingState &State,
+                                     std::function<void()> ShowPhoto,
                                      std::function<void(const QString &)> Status)
-    : FUi(Ui), FState(State), FShowPhoto(std::move(ShowPhoto)), FStatus(std::move(Status)),
+    : FUi(Ui), FFields(Fields), FState(State), FShowPhoto(std::move(ShowPhoto)),
+      FStatus(std::move(Status)),
       FPlacer(Context, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
         RunHandler([&] { Done(Request, Result); });
       }) {}
@@ -22,14 +24,13 @@ void TPlacementControl::Place() {
     FStatus(QStringLiteral("没有照片，不能自动定位"));
     return;
   }
-  FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), OutputSide(FUi.Edit2),
-                   OutputSide(FUi.Edit3), ChosenPreset(FUi.ComboBox1).Rule,
-                   FUi.CheckBox2->isChecked()});
+  FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), FFields.OutputWidth(),
+                   FFields.OutputHeight(), FFields.Preset().Rule, FFields.AsShown()});
   FStatus(QStringLiteral("正在自动定位……"));
 }
 
 void TPlacementControl::PlaceIfAutomatic() {
-  if (FUi.CheckBox1->isChecked()) {
+  if (FFields.Automatic()) {
     Place();
   }
 }
@@ -46,9 +47,8 @@ void TPlacementControl::Done(const TPlaceRequest &Request, const TFrameResult &R
   // The user may have moved on to another photo or size while this ran.
   if (FState.CurIndex() != Request.Index || FState.CurIndex() >= FState.FileList().size() ||
       FState.FileList()[FState.CurIndex()] != Request.FileName ||
-      StrToInt(FUi.Edit2->text()) != Request.OutWidth ||
-      StrToInt(FUi.Edit3->text()) != Request.OutHeight ||
-      FUi.CheckBox2->isChecked() != Request.AsShown) {
+      FFields.TypedSize() != QSize(Request.OutWidth, Request.OutHeight) ||
+      FFields.AsShown() != Request.AsShown) {
     return;
   }
   if (Result.Placed) {

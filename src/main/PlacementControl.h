@@ -6,6 +6,7 @@
 // asked for.
 
 #include "AutoPlacer.h"
+#include "MainFields.h"
 #include "ui_Form_main.h"
 
 #include <functional>
@@ -17,8 +18,9 @@ class TWorkingState;
 class TPlacementControl {
 public:
   // ShowPhoto draws the current photo with the frame; Status writes the status line.
-  TPlacementControl(QObject *Context, const Ui::Form_main &Ui, TWorkingState &State,
-                    std::function<void()> ShowPhoto, std::function<void(const QString &)> Status);
+  TPlacementControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
+                    TWorkingState &State, std::function<void()> ShowPhoto,
+                    std::function<void(const QString &)> Status);
 
   // 自动定位 for the shown photo.
   void Place();
@@ -33,6 +35,7 @@ private:
   void Done(const TPlaceRequest &Request, const TFrameResult &Result);
 
   const Ui::Form_main &FUi;
+  const TMainFields &FFields;
   TWorkingState &FState;
   std::function<void()> FShowPhoto;
   std::function<void(const QString &)> FStatus;

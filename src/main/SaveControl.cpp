@@ -17,34 +17,9 @@
 #include <QScopeGuard>
 
 namespace quadrel {
-namespace {
-
-// An empty field leaves its side open.
-int LimitKb(const QLineEdit *Field) {
-  const QString Text = Field->text().trimmed();
-  if (Text.isEmpty()) {
-    return 0;
-  }
-  const int Kb = StrToInt(Text);
-  if (Kb < 1 || Kb > MaxLimitKb) {
-    throw EKelError(QStringLiteral("文件大小的界限必须在 1 到 %1 KB 之间").arg(MaxLimitKb));
-  }
-  return Kb;
-}
-
-TSizeLimit LimitOf(const Ui::Form_main &Ui) {
-  const TSizeLimit Limit{LimitKb(Ui.Edit5), LimitKb(Ui.Edit6)};
-  if (Limit.MinKb > 0 && Limit.MaxKb > 0 && Limit.MinKb > Limit.MaxKb) {
-    throw EKelError(QStringLiteral("文件大小的下限不能大于上限"));
-  }
-  return Limit;
-}
-
-} // namespace
-
-TSaveControl::TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache,
-                           THooks Hooks)
-    : FUi(Ui), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
+TSaveControl::TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, TWorkingState &State,
+                           TViewCache &Cache, THooks Hooks)
+    : FUi(Ui), FFields(Fields), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
 
 void TSaveControl::SaveOver() {
   const QImage Crop = CropToSave();
@@ -101,8 +76,8 @@ void TSaveControl::Undo() {
 }
 
 QImage TSaveControl::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
-  const int Width = OutputSide(FUi.Edit2);
-  const int Height = OutputSide(FUi.Edit3);
+  const int Width = FFields.OutputWidth();
+  const int Height = FFields.OutputHeight();
   FState.Selector().GetFrame(F);
   FHooks.DrawClean(F);
   const TCrop Crop = CutCrop(FUi.Image1->Bitmap(), QPoint(0, 0),
@@ -119,9 +94,9 @@ void TSaveControl::RefuseEmptyCrop(bool AnyPhotoPixel) const {
 }
 
 QString TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
-  const int Quality = StrToInt(FUi.Edit4->text());
-  const int Dpi = ChosenPreset(FUi.ComboBox1).Dpi;
-  const TSizeLimit Limit = LimitOf(FUi);
+  const int Quality = FFields.Quality();
+  const int Dpi = FFields.Preset().Dpi;
+  const TSizeLimit Limit = FFields.Limit();
   if (!Limit.IsSet()) {
     EncodeCrop(Crop, Quality, Dpi, Jpeg);
     return {};

@@ -6,6 +6,7 @@
 // and undo takes the last one back. With a file-size window in 大小 … KB the quality is searched
 // down from the field's for the highest whose file fits.
 
+#include "MainFields.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
 #include "kelselectimage1.h"
@@ -34,7 +35,8 @@ public:
     std::function<void(const QString &FileName, const QString &Said)> Saved;
   };
 
-  TSaveControl(const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache, THooks Hooks);
+  TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, TWorkingState &State,
+               TViewCache &Cache, THooks Hooks);
 
   void SaveOver(); // 保存
   void SaveAs();   // 另存为
@@ -59,6 +61,7 @@ private:
   void UpdateUndoButton();
 
   const Ui::Form_main &FUi;
+  const TMainFields &FFields;
   TWorkingState &FState;
   TViewCache &FCache;
   THooks FHooks;

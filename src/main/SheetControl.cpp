@@ -10,9 +10,9 @@
 
 namespace quadrel {
 
-TSheetControl::TSheetControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
+TSheetControl::TSheetControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
                              TSaveControl &Save, TSheetDialogHooks Hooks)
-    : FWindow(Window), FUi(Ui), FState(State), FSave(Save), FHooks(std::move(Hooks)) {
+    : FWindow(Window), FFields(Fields), FState(State), FSave(Save), FHooks(std::move(Hooks)) {
   // A sheet written over a photo of the list is shown as a save's crop would be.
   FHooks.Written = [this](const QString &FileName, const TReplaceReport &Report) {
     FSave.Rewritten(FileName, Report.FileName);
@@ -27,8 +27,8 @@ void TSheetControl::Open() {
   }
   TSheetSource Source;
   Source.Crop = FSave.CropToSave();
-  Source.CropDpi = ChosenPreset(FUi.ComboBox1).Dpi;
-  Source.Quality = StrToInt(FUi.Edit4->text());
+  Source.CropDpi = FFields.Preset().Dpi;
+  Source.Quality = FFields.Quality();
   const QFileInfo Photo(FState.FileList()[FState.CurIndex()]);
   const QString Offered =
       Photo.absolutePath() + u'/' + Photo.completeBaseName() + QStringLiteral("-排版.jpg");

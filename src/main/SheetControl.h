@@ -4,9 +4,9 @@
 // 排版打印 in the window: the crop a save would write now, laid out in the sheet dialog. The
 // dialog is modal to the window, so the crop it holds stays the shown photo's while it is open.
 
+#include "MainFields.h"
 #include "SheetDialog.h"
 #include "kelTrash.h"
-#include "ui_Form_main.h"
 
 #include <QPointer>
 #include <functional>
@@ -21,14 +21,14 @@ class TWorkingState;
 class TSheetControl {
 public:
   // Hooks.Status writes the window's status line; the dialogs in Hooks may be empty.
-  TSheetControl(QWidget *Window, const Ui::Form_main &Ui, const TWorkingState &State,
+  TSheetControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
                 TSaveControl &Save, TSheetDialogHooks Hooks);
 
   void Open(); // Button10
 
 private:
   QWidget *FWindow;
-  const Ui::Form_main &FUi;
+  const TMainFields &FFields;
   const TWorkingState &FState;
   TSaveControl &FSave;
   TSheetDialogHooks FHooks;

@@ -99,25 +99,25 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FBackground.Cancel();
       }),
       FPlacer(
-          this, *this, FState, [this] { ShowPhoto(FState.CurIndex()); },
+          this, *this, FFields, FState, [this] { ShowPhoto(FState.CurIndex()); },
           [this](const QString &Text) { ShowStatus(Text); }),
       FBackground(this, FPlacer.Models(),
                   [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
                     RunHandler([&] { BackgroundDone(Request, Result); });
                   }),
-      FView(this, *this, FState, FCache,
+      FView(this, *this, FFields, FState, FCache,
             {[this](const QString &Text) { ShowStatus(Text); },
              [this](const TViewDescription &Plan) { UpdateBackground(Plan); }}),
       FSave(
-          *this, FState, FCache,
+          *this, FFields, FState, FCache,
           {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
            [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
            [this](int Index) { ShowPhoto(Index); },
            [this](const QString &Text) { ShowStatus(Text); },
            [this](const QString &FileName, const QString &Said) { FCheck.Saved(FileName, Said); }}),
-      FCheck(this, *this, FState, FPlacer.Models(),
+      FCheck(this, *this, FFields, FState, FPlacer.Models(),
              [this](const QString &Text) { ShowStatus(Text); }),
-      FSheet(this, *this, FState, FSave,
+      FSheet(this, FFields, FState, FSave,
              {FDialogs.SaveSheetName,
               FDialogs.ChoosePrinter,
               [this](const QString &Text) { ShowStatus(Text); },
@@ -224,7 +224,7 @@ void TForm_main::MoveFrameBy(int Dx, int Dy) {
 
 void TForm_main::FormCreate() {
   Image1->SetFrameDrawer(&FState.Selector());
-  FState.Selector().SetFrameRect(0, 0, StrToInt(Edit2->text()), StrToInt(Edit3->text()));
+  FState.Selector().SetFrameRect(0, 0, FFields.Width(), FFields.Height());
   if (!FStartPath.isEmpty()) {
     OpenPath(FStartPath);
     return;
@@ -384,7 +384,7 @@ int TForm_main::CustomPresetIndex() {
 }
 
 const TSizePreset &TForm_main::CurrentPreset() const {
-  return ChosenPreset(ComboBox1);
+  return FFields.Preset();
 }
 
 void TForm_main::ComboBox1Change() {
@@ -408,19 +408,13 @@ void TForm_main::CheckBox2Click() {
 
 void TForm_main::Button9Click() {
   TBatchLaunch Launch;
-  bool WidthOk = false;
-  bool HeightOk = false;
-  const int Width = Edit2->text().toInt(&WidthOk);
-  const int Height = Edit3->text().toInt(&HeightOk);
-  if (WidthOk && HeightOk) {
-    Launch.Options.CustomSize = QSize(Width, Height);
-  }
-  Launch.Options.AsShown = CheckBox2->isChecked();
+  Launch.Options.CustomSize = FFields.TypedSize().value_or(QSize());
+  Launch.Options.AsShown = FFields.AsShown();
   Launch.Options.Models = FPlacer.Models();
-  Launch.Options.Background = ChosenBackground();
+  Launch.Options.Background = FFields.Background();
   Launch.Folder = Edit1->text();
-  Launch.PresetIndex = ComboBox1->currentIndex();
-  Launch.Quality = StrToInt(Edit4->text());
+  Launch.PresetIndex = FFields.PresetIndex();
+  Launch.Quality = FFields.Quality();
   if (const std::optional<QStringList> Flagged = RunBatchDialog(this, Launch)) {
     Review(*Flagged);
   }
@@ -469,8 +463,8 @@ void TForm_main::Edit2Change() {
   }
   TSelectFrame F{};
   FState.Selector().GetFrame(F);
-  const int Width = StrToInt(Edit2->text());
-  const int Height = StrToInt(Edit3->text());
+  const int Width = FFields.Width();
+  const int Height = FFields.Height();
   FState.Selector().SetFrameRect(F.Top, F.Left, Width, Height);
   FState.Selector().GetFrame(F);
   ShowPhotoFrame(FState.CurIndex(), F, true);

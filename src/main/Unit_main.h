@@ -4,6 +4,7 @@
 #include "BackgroundSwap.h"
 #include "BatchLaunch.h"
 #include "CheckControl.h"
+#include "MainFields.h"
 #include "PlacementControl.h"
 #include "SaveControl.h"
 #include "SheetControl.h"
@@ -132,6 +133,8 @@ private:
   TMainDialogs FDialogs;
   QString FStartPath;
   QString FProgramFolder;
+  // Set to the form's fields once they exist; the controllers read their settings through it.
+  TMainFields FFields{{}};
   TWorkingState FState;
   TPlacementControl FPlacer;
   TBackgroundSwap FBackground;

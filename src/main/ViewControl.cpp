@@ -25,9 +25,10 @@ constexpr long long MaxViewPixels = 100'000'000;
 
 } // namespace
 
-TViewControl::TViewControl(QObject *Context, const Ui::Form_main &Ui, TWorkingState &State,
-                           TViewCache &Cache, THooks Hooks)
-    : FContext(Context), FUi(Ui), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {
+TViewControl::TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
+                           TWorkingState &State, TViewCache &Cache, THooks Hooks)
+    : FContext(Context), FUi(Ui), FFields(Fields), FState(State), FCache(Cache),
+      FHooks(std::move(Hooks)) {
   // From a worker's thread: the view may be waiting for the photo it drew.
   FCache.SetFinishedNotice([this] {
     QMetaObject::invokeMethod(
@@ -62,11 +63,11 @@ TViewDescription TViewControl::PlanView(int Index) {
     auto BlankOnFailure = qScopeGuard([this] { FUi.Image1->Blank(); });
     const TPhotoHeader Header = ReadPhotoHeader(FileName);
     BlankOnFailure.dismiss();
-    const QSize Shown = Header.Shown(FUi.CheckBox2->isChecked());
+    const QSize Shown = Header.Shown(FFields.AsShown());
     W = Shown.width();
     H = Shown.height();
     FOrientation = Header.Turn(true);
-    if (FOrientation != 0 && FUi.CheckBox2->isChecked()) {
+    if (FOrientation != 0 && FFields.AsShown()) {
       FHooks.Status(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
     } else if (FOrientation != 0) {
       FHooks.Status(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
@@ -75,8 +76,8 @@ TViewDescription TViewControl::PlanView(int Index) {
     }
     FState.Loaded(W, H);
   }
-  const int VW = ZoomedSide(W, FUi.TrackBar1->value());
-  const int VH = ZoomedSide(H, FUi.TrackBar1->value());
+  const int VW = ZoomedSide(W, FFields.Zoom());
+  const int VH = ZoomedSide(H, FFields.Zoom());
   const bool TooLong = VW > MaxSide || VH > MaxSide;
   if (TooLong || static_cast<long long>(VW) * VH > MaxViewPixels) {
     // The view keeps the pixels it shows, so it no longer previews this zoom either.
@@ -84,17 +85,16 @@ TViewDescription TViewControl::PlanView(int Index) {
     throw EKelError(TooLong ? QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide)
                             : QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
-  return {FileName, FUi.TrackBar1->value(), VW, VH, FUi.CheckBox2->isChecked() ? FOrientation : 0,
-          {}};
+  return {FileName, FFields.Zoom(), VW, VH, FFields.AsShown() ? FOrientation : 0, {}};
 }
 
 TViewDescription TViewControl::ShownView() const {
   const QSize View = ZoomedView();
   return {FState.FileList()[FState.CurIndex()],
-          FUi.TrackBar1->value(),
+          FFields.Zoom(),
           View.width(),
           View.height(),
-          FUi.CheckBox2->isChecked() ? FOrientation : 0,
+          FFields.AsShown() ? FOrientation : 0,
           {}};
 }
 
@@ -165,9 +165,8 @@ void TViewControl::PrefetchNeighbours(bool WithShown) {
   }
   // From the photo's size, since the view may not have caught up with the last step yet.
   const QSize View = ZoomedView();
-  const TNeighbourQuery Query{
-      FState.CurIndex(),          FStep,        FCache.LookAhead(), FUi.TrackBar1->value(),
-      FUi.CheckBox2->isChecked(), View.width(), View.height()};
+  const TNeighbourQuery Query{FState.CurIndex(), FStep,        FCache.LookAhead(), FFields.Zoom(),
+                              FFields.AsShown(), View.width(), View.height()};
   std::vector<TViewDescription> Files = NeighboursToDraw(FState.FileList(), Query);
   if (WithShown) {
     Files.insert(Files.begin(), ShownView());
@@ -195,8 +194,8 @@ void TViewControl::ZoomMoved() {
 }
 
 QSize TViewControl::ZoomedView() const {
-  return {ZoomedSide(FState.PhotoWidth(), FUi.TrackBar1->value()),
-          ZoomedSide(FState.PhotoHeight(), FUi.TrackBar1->value())};
+  return {ZoomedSide(FState.PhotoWidth(), FFields.Zoom()),
+          ZoomedSide(FState.PhotoHeight(), FFields.Zoom())};
 }
 
 void TViewControl::QueueView() {

@@ -5,6 +5,7 @@
 // from the views drawn ahead or drawn now, or left for the next turn of the event loop while
 // the zoom moves or a held key steps on; and the neighbours worth drawing ahead.
 
+#include "MainFields.h"
 #include "kelViewDescription.h"
 #include "kelselectimage1.h"
 #include "ui_Form_main.h"
@@ -29,8 +30,8 @@ public:
   };
 
   // Draws that wait are run on Context's thread and dropped with it.
-  TViewControl(QObject *Context, const Ui::Form_main &Ui, TWorkingState &State, TViewCache &Cache,
-               THooks Hooks);
+  TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
+               TWorkingState &State, TViewCache &Cache, THooks Hooks);
 
   // The photo at Index with the selector's frame.
   void ShowPhoto(int Index);
@@ -62,6 +63,7 @@ private:
 
   QObject *FContext;
   const Ui::Form_main &FUi;
+  const TMainFields &FFields;
   TWorkingState &FState;
   TViewCache &FCache;
   THooks FHooks;

@@ -7,9 +7,11 @@
 #include "kelGDI.h"
 #include "kelvideo.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTimer>
 
 using namespace quadrel;
@@ -343,6 +345,35 @@ TEST_F(MainWindow, SizeFieldsResizeTheFrameInPlace) {
   Edit("Edit2")->setText("120");
   Click("Button2");
   EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(120, 200));
+}
+
+TEST_F(MainWindow, ASizeWithABlankIsNoIntegerToSaveTheBatchOrTheBackground) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  Edit("Edit3")->setText(" 300");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("' 300' 不是一个有效的整形值")});
+
+  Boxes.clear();
+  Click("Button2");
+  EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("' 300' 不是一个有效的整形值")});
+
+  // 蓝色: no matte is asked for a size that is not one.
+  auto *Colours = Control<QComboBox>("ComboBox2");
+  Colours->setCurrentIndex(2);
+  Q_EMIT Colours->activated(2);
+  Settle();
+  EXPECT_NE(Status(), QStringLiteral("正在换底色…"));
+
+  // The batch takes the preset's own size, as for any text that is not a size.
+  int BatchHeight = 0;
+  QTimer::singleShot(0, Form.get(), [&] {
+    if (auto *Dialog = Form->findChild<QDialog *>(QStringLiteral("BatchDialog"))) {
+      BatchHeight = Dialog->findChild<QSpinBox *>(QStringLiteral("HeightBox"))->value();
+      Dialog->done(QDialog::Rejected);
+    }
+  });
+  Click("Button9");
+  EXPECT_EQ(BatchHeight, 200);
 }
 
 TEST_F(MainWindow, SaveFailuresWriteNothing) {
