@@ -3,9 +3,10 @@
 # Installs a build into a scratch prefix and checks that exactly the expected files land where
 # the desktop and the installed program look for them, and that the menu entry and the AppStream
 # data validate.
-# Usage: check-install.sh CMAKE BUILD-FOLDER SOURCE-FOLDER VERSION
+# Usage: check-install.sh CMAKE BUILD-FOLDER SOURCE-FOLDER VERSION [MATTING-MODEL]
+# (the matting model's path in the build when it has one)
 set -euo pipefail
-cmake=$1 build=$2 source=$3 version=$4
+cmake=$1 build=$2 source=$3 version=$4 model=${5:-}
 id=io.github.lanshi.Quadrel
 sizes=(16 32 48 64 128 256)
 
@@ -35,6 +36,9 @@ done
 for photo in "$source"/data/photos/*; do
   expected+=("share/quadrel/photos/$(basename "$photo")")
 done
+if [ -n "$model" ]; then
+  expected+=(share/quadrel/models/person-matte.onnx)
+fi
 
 # Missing files and stray ones (test binaries, static libraries, headers) alike.
 if ! diff_out=$(diff <(printf '%s\n' "${expected[@]}" | sort) \

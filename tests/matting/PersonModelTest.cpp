@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PersonModel.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+namespace quadrel::test {
+namespace {
+
+QImage PortraitAtModelSize(QSize Size) {
+  const QImage Photo(QStringLiteral(QUADREL_TEST_DATA "/portraits/grace_hopper.jpg"));
+  return Photo.scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The converted file against the original graph on TF.js's own CPU backend, on a real portrait.
+TEST(PersonModel, ConvertedModelMatchesTheOriginalGraph) {
+  if (QStringLiteral(QUADREL_BUILD_MATTE_MODEL).isEmpty()) {
+    GTEST_SKIP() << "this build has no matting model";
+  }
+  const auto Model = TPersonModel::Load(QStringLiteral(QUADREL_BUILD_MATTE_MODEL));
+  ASSERT_TRUE(Model);
+  const QSize Size = Model->InputSize();
+  const QImage Image = PortraitAtModelSize(Size);
+  ASSERT_FALSE(Image.isNull());
+
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  std::vector<float> Pixels;
+  Pixels.reserve(static_cast<size_t>(Size.width()) * Size.height() * 3);
+  for (int Y = 0; Y < Size.height(); ++Y) {
+    const auto *Row = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
+    for (int X = 0; X < Size.width(); ++X) {
+      Pixels.push_back(static_cast<float>(qRed(Row[X])) / 255.0f);
+      Pixels.push_back(static_cast<float>(qGreen(Row[X])) / 255.0f);
+      Pixels.push_back(static_cast<float>(qBlue(Row[X])) / 255.0f);
+    }
+  }
+  QFile Input(Dir.filePath(QStringLiteral("in.f32")));
+  ASSERT_TRUE(Input.open(QIODevice::WriteOnly));
+  Input.write(reinterpret_cast<const char *>(Pixels.data()),
+              static_cast<qint64>(Pixels.size() * sizeof(float)));
+  Input.close();
+
+  QProcess Node;
+  Node.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  auto Env = QProcessEnvironment::systemEnvironment();
+  Env.insert(QStringLiteral("NODE_PATH"), QStringLiteral(QUADREL_TFJS_DIR "/node_modules"));
+  Node.setProcessEnvironment(Env);
+  Node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  Node.start(QStringLiteral(QUADREL_NODE),
+             {QStringLiteral(QUADREL_REFERENCE_SCRIPT), QStringLiteral(QUADREL_MATTE_GRAPH),
+              Input.fileName(), Dir.filePath(QStringLiteral("out.f32")),
+              QString::number(Size.height()), QString::number(Size.width()),
+              QStringLiteral("0.5")});
+  if (!Node.waitForFinished(180000)) {
+    Node.kill();
+    Node.waitForFinished(5000);
+    FAIL() << "TF.js did not finish within 3 minutes";
+  }
+  ASSERT_EQ(Node.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(Node.exitCode(), 0);
+  QFile Output(Dir.filePath(QStringLiteral("out.f32")));
+  ASSERT_TRUE(Output.open(QIODevice::ReadOnly));
+  const QByteArray Reference = Output.readAll();
+  const std::vector<float> Alpha = Model->Run(Image);
+  ASSERT_EQ(static_cast<size_t>(Reference.size()), Alpha.size() * sizeof(float));
+  const auto *Expected = reinterpret_cast<const float *>(Reference.constData());
+  double Worst = 0.0;
+  double Person = 0.0;
+  for (size_t I = 0; I < Alpha.size(); ++I) {
+    Worst = std::max(Worst, static_cast<double>(std::abs(Alpha[I] - Expected[I])));
+    Person += Alpha[I];
+  }
+  EXPECT_LE(Worst, 1e-3);
+  // Not a blank matte that would agree with a blank reference.
+  EXPECT_GT(Person / static_cast<double>(Alpha.size()), 0.2);
+  EXPECT_LT(Person / static_cast<double>(Alpha.size()), 0.9);
+}
+
+TEST(PersonModel, LoadRefusesWhatIsNotTheModel) {
+  QTemporaryDir Dir;
+  ASSERT_TRUE(Dir.isValid());
+  QFile Garbage(Dir.filePath(QStringLiteral("garbage.onnx")));
+  ASSERT_TRUE(Garbage.open(QIODevice::WriteOnly));
+  Garbage.write(QByteArray(4096, '\x5a'));
+  Garbage.close();
+  const QString Cases[] = {
+      QString(),
+      Dir.filePath(QStringLiteral("missing.onnx")),
+      QStringLiteral(QUADREL_TEST_DATA "/portraits/grace_hopper.jpg"),
+      Garbage.fileName(),
+  };
+  for (const QString &Path : Cases) {
+    EXPECT_FALSE(TPersonModel::Load(Path)) << Path.toStdString();
+  }
+  if (!QStringLiteral(QUADREL_BUILD_MATTE_MODEL).isEmpty()) {
+    // A file cut short, as an interrupted copy leaves it.
+    QFile Whole(QStringLiteral(QUADREL_BUILD_MATTE_MODEL));
+    ASSERT_TRUE(Whole.open(QIODevice::ReadOnly));
+    QFile Cut(Dir.filePath(QStringLiteral("cut.onnx")));
+    ASSERT_TRUE(Cut.open(QIODevice::WriteOnly));
+    Cut.write(Whole.read(Whole.size() / 2));
+    Cut.close();
+    EXPECT_FALSE(TPersonModel::Load(Cut.fileName()));
+  }
+}
+
+} // namespace
+} // namespace quadrel::test
