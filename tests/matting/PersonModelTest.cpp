@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PersonModel.h"
 
+#include "ChildProcess.h"
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
 
 namespace quadrel::test {
 namespace {
@@ -48,7 +48,7 @@ TEST(PersonModel, ConvertedModelMatchesTheOriginalGraph) {
   Input.close();
 
   QProcess Node;
-  Node.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  DieWithParent(Node);
   auto Env = QProcessEnvironment::systemEnvironment();
   Env.insert(QStringLiteral("NODE_PATH"), QStringLiteral(QUADREL_TFJS_DIR "/node_modules"));
   Node.setProcessEnvironment(Env);
