@@ -36,12 +36,16 @@ if(QUADREL_HELP2MAN)
   # The manual page is the program's own --help, so the two cannot drift apart.
   add_custom_command(
     OUTPUT ${PROJECT_BINARY_DIR}/Quadrel.1.gz
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${QUADREL_HELP2MAN} --no-info
-            --no-discard-stderr --locale=C.UTF-8 "--name=crop photos to ID-photo size and save them as JPEG" --section=1
-            --output=${PROJECT_BINARY_DIR}/Quadrel.1 $<TARGET_FILE:Quadrel>
+    COMMAND
+      ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${QUADREL_HELP2MAN} --no-info --no-discard-stderr
+      --locale=C.UTF-8 "--name=crop photos to ID-photo size and save them as JPEG" --section=1
+      --include=${PROJECT_SOURCE_DIR}/data/debian/Quadrel.h2m
+      --output=${PROJECT_BINARY_DIR}/Quadrel.1.help2man $<TARGET_FILE:Quadrel>
+    COMMAND perl ${PROJECT_SOURCE_DIR}/cmake/manpage-tidy.pl < ${PROJECT_BINARY_DIR}/Quadrel.1.help2man
+            > ${PROJECT_BINARY_DIR}/Quadrel.1
     COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/Quadrel.1
-    DEPENDS Quadrel
-    VERBATIM)
+    DEPENDS Quadrel ${PROJECT_SOURCE_DIR}/data/debian/Quadrel.h2m
+            ${PROJECT_SOURCE_DIR}/cmake/manpage-tidy.pl)
   list(APPEND QUADREL_PACKAGED_DOCS ${PROJECT_BINARY_DIR}/Quadrel.1.gz)
   install(FILES ${PROJECT_BINARY_DIR}/Quadrel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()

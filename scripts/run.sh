@@ -7,5 +7,5 @@ build="$root/build"
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target Quadrel
+cmake --build "$build" --target Quadrel quadrel_docs
 exec "$build/src/main/Quadrel"
