@@ -411,6 +411,21 @@ bool TFaceModels::Load() {
   return !std::holds_alternative<std::monostate>(FModels->Landmarks);
 }
 
+namespace {
+
+std::optional<TLandmarks> PointsOf(const std::optional<std::vector<dlib::point>> &Parts) {
+  if (!Parts || Parts->size() != std::tuple_size_v<TLandmarks>) {
+    return std::nullopt;
+  }
+  TLandmarks Points;
+  for (std::size_t I = 0; I < Points.size(); ++I) {
+    Points[I] = {(*Parts)[I].x() + 0.5, (*Parts)[I].y() + 0.5};
+  }
+  return Points;
+}
+
+} // namespace
+
 struct TFaceDetector::TState {
   dlib::frontal_face_detector Detector;
 };
@@ -438,18 +453,18 @@ TFoundFaces TFaceDetector::Find(const TGrayPicture &Picture) {
   if (Found.Choice.Index < 0) {
     return Found;
   }
-  const std::optional<std::vector<dlib::point>> Parts =
-      LandmarksOf(FModels->FModels->Landmarks, Image,
-                  ToRect(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)]));
-  if (!Parts || Parts->size() != std::tuple_size_v<TLandmarks>) {
-    return Found;
-  }
-  TLandmarks Points;
-  for (std::size_t I = 0; I < Points.size(); ++I) {
-    Points[I] = {(*Parts)[I].x() + 0.5, (*Parts)[I].y() + 0.5};
-  }
-  Found.Landmarks = Points;
+  Found.Landmarks =
+      PointsOf(LandmarksOf(FModels->FModels->Landmarks, Image,
+                           ToRect(Found.Boxes[static_cast<std::size_t>(Found.Choice.Index)])));
   return Found;
+}
+
+std::optional<TLandmarks> TFaceDetector::LandmarksIn(const TGrayPicture &Picture,
+                                                     const TFaceBox &Box) {
+  if (Picture.Width < 1 || Picture.Height < 1 || Box.Right <= Box.Left || Box.Bottom <= Box.Top) {
+    return std::nullopt;
+  }
+  return PointsOf(LandmarksOf(FModels->FModels->Landmarks, ToDlib(Picture), ToRect(Box)));
 }
 
 } // namespace quadrel

@@ -73,6 +73,9 @@ public:
 
   // The upright faces on Picture, the one ChooseFace picks and its landmarks.
   TFoundFaces Find(const TGrayPicture &Picture);
+  // The landmarks of the face in Box, without a search: for following a face from one video
+  // frame to the next. Empty without the landmark model.
+  std::optional<TLandmarks> LandmarksIn(const TGrayPicture &Picture, const TFaceBox &Box);
 
 private:
   struct TState;
