@@ -121,7 +121,7 @@ TEST(GreyFrameTest, AveragesByAWholeFactorWithinTheLongSide) {
   // BT.601: 0.299 R + 0.587 G + 0.114 B.
   const int Luma = qRound(0.299 * 200 + 0.587 * 100 + 0.114 * 50);
   EXPECT_NEAR(Grey.Pixels[1], Luma, 1);
-  EXPECT_NEAR(Grey.Pixels[0], Luma * 3 / 4, 1);
+  EXPECT_NEAR(Grey.Pixels[0], Luma * 0.75, 1);
   EXPECT_EQ(GreyFrame(QImage(641, 10, QImage::Format_RGB32), 640).Width, 320);
   EXPECT_EQ(GreyFrame(QImage(), 640).Width, 0);
 }
