@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FlatModels.h"
 
-#include "kelSafeWrite.h"
-#include "kelerror.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -230,12 +228,11 @@ bool WriteFlatFile(const QString &FlatPath, const QByteArray &Bytes) {
   if (!QDir().mkpath(QFileInfo(FlatPath).path())) {
     return false;
   }
-  try {
-    ReplaceFile(FlatPath, Bytes, nullptr);
-    return true;
-  } catch (const EKelError &) {
-    return false;
-  }
+  // Always a new file renamed over the old one, never a rewrite in place (even with a second
+  // hard link): a process that maps the old file would get SIGBUS when it shrank.
+  QSaveFile File(FlatPath);
+  File.setDirectWriteFallback(false);
+  return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size() && File.commit();
 }
 
 } // namespace quadrel

@@ -101,7 +101,8 @@ private:
   QByteArray FBytes;
 };
 
-// Atomically; false when the folder or the file cannot be written.
+// Atomically, as a new file renamed over the old; false when the folder or the file cannot be
+// written.
 bool WriteFlatFile(const QString &FlatPath, const QByteArray &Bytes);
 
 } // namespace quadrel

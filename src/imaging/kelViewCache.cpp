@@ -247,22 +247,31 @@ void TViewCache::RunJobs() {
     Finish(Job, Ms);
     // Before the notice, so that a window waiting for the next view finds it being drawn.
     Job = StartNext();
-    if (const std::function<void()> Notice = FFinishedNotice) {
-      Lock.unlock();
-      Notice();
-      Lock.relock();
-      // Work queued while the lock was down found this runner still counted and started none.
-      if (!Job) {
-        Job = StartNext();
-      }
+    // Work queued while the lock was down found this runner still counted and started none.
+    if (Announce(Lock) && !Job) {
+      Job = StartNext();
     }
   }
   --FRunners;
   // A window waiting for a view still queued learns that this worker will not draw it.
-  if (const std::function<void()> Notice = FFinishedNotice; Notice && !FQueue.empty()) {
-    Lock.unlock();
-    Notice();
+  if (!FQueue.empty()) {
+    Announce(Lock);
   }
+}
+
+bool TViewCache::Announce(QMutexLocker<QMutex> &Lock) {
+  const std::function<void()> Notice = FFinishedNotice;
+  if (!Notice) {
+    return false;
+  }
+  ++FAnnouncing;
+  Lock.unlock();
+  Notice();
+  Lock.relock();
+  if (--FAnnouncing == 0) {
+    FAnnounced.wakeAll();
+  }
+  return true;
 }
 
 std::shared_ptr<TViewCache::TJob> TViewCache::StartNext() {
@@ -468,6 +477,10 @@ bool TViewCache::DrawingForTake(const TViewDescription &Key) {
 void TViewCache::SetFinishedNotice(std::function<void()> Notice) {
   QMutexLocker Lock(&FMutex);
   FFinishedNotice = std::move(Notice);
+  // A worker may have taken the old notice just before: the caller may free what it uses.
+  while (FAnnouncing > 0) {
+    FAnnounced.wait(&FMutex);
+  }
 }
 
 template <class TPredicate> void TViewCache::DropWhere(TPredicate Doomed) {

@@ -90,7 +90,8 @@ public:
   // A worker is drawing this view now and will keep it for Take: the finished notice follows.
   // Otherwise the caller draws it itself, so a draw of it that would not be kept is stopped.
   bool DrawingForTake(const TViewDescription &View);
-  // Called on the worker's thread after each draw it finishes, kept or not.
+  // Called on the worker's thread after each draw it finishes, kept or not. Returns once no
+  // worker runs the notice set before, so an owner that clears it may go; never from a notice.
   void SetFinishedNotice(std::function<void()> Notice);
 
 private:
@@ -118,6 +119,8 @@ private:
   static qint64 BytesOf(int Width, int Height);
 
   void RunJobs();
+  // Runs the finished notice, if there is one, with the lock down for it.
+  bool Announce(QMutexLocker<QMutex> &Lock);
   std::shared_ptr<TJob> StartNext();
   bool Reserve(TJob &Job);
   void Draw(TJob &Job);
@@ -140,6 +143,8 @@ private:
   std::function<void()> FFinishedNotice;
   mutable QMutex FMutex;
   QWaitCondition FFinished;
+  QWaitCondition FAnnounced;
+  int FAnnouncing = 0; // workers running the finished notice
   std::vector<TEntry> FEntries;
   std::vector<TKey> FQueue;
   std::vector<std::shared_ptr<TJob>> FRunning;

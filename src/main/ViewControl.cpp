@@ -27,13 +27,18 @@ constexpr long long MaxViewPixels = 100'000'000;
 
 TViewControl::TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
                            TWorkingState &State, TViewCache &Cache, THooks Hooks)
-    : FContext(Context), FUi(Ui), FFields(Fields), FState(State), FCache(Cache),
-      FHooks(std::move(Hooks)) {
+    : FUi(Ui), FFields(Fields), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {
+  FQueued.moveToThread(Context->thread());
   // From a worker's thread: the view may be waiting for the photo it drew.
   FCache.SetFinishedNotice([this] {
     QMetaObject::invokeMethod(
-        FContext, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
+        &FQueued, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
   });
+}
+
+TViewControl::~TViewControl() {
+  // Waits for a notice a worker is running; those it queued go with FQueued.
+  FCache.SetFinishedNotice(nullptr);
 }
 
 void TViewControl::ShowPhoto(int Index) {
@@ -203,7 +208,7 @@ void TViewControl::QueueView() {
   if (!FState.ViewBehind) {
     FState.ViewBehind = true;
     QMetaObject::invokeMethod(
-        FContext, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
+        &FQueued, [this] { RunHandler([this] { CatchUpView(); }); }, Qt::QueuedConnection);
   }
 }
 

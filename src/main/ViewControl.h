@@ -10,11 +10,10 @@
 #include "kelselectimage1.h"
 #include "ui_Form_main.h"
 
+#include <QObject>
 #include <QSize>
 #include <QString>
 #include <functional>
-
-class QObject;
 
 namespace quadrel {
 
@@ -29,9 +28,12 @@ public:
     std::function<void(const TViewDescription &Plan)> Drawn;
   };
 
-  // Draws that wait are run on Context's thread and dropped with it.
+  // Draws that wait are run on Context's thread, and dropped when this goes.
   TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
                TWorkingState &State, TViewCache &Cache, THooks Hooks);
+  ~TViewControl();
+  TViewControl(const TViewControl &) = delete;
+  TViewControl &operator=(const TViewControl &) = delete;
 
   // The photo at Index with the selector's frame.
   void ShowPhoto(int Index);
@@ -61,7 +63,8 @@ private:
   // The shown photo's view at the zoom of the moment, from the working state.
   TViewDescription ShownView() const;
 
-  QObject *FContext;
+  // The calls queued for later go to it, so that none outlives this.
+  QObject FQueued;
   const Ui::Form_main &FUi;
   const TMainFields &FFields;
   TWorkingState &FState;

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FlatModels.h"
+
 #include "FaceDetector.h"
 #include "PortraitFixtures.h"
 #include "jpegfixtures.h"
@@ -7,10 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quadrel {
 namespace {
@@ -172,6 +177,36 @@ TEST_F(FlatModels, ACopyThatCannotBeReadOrWrittenLeavesDlibsFileToDoTheWork) {
   EXPECT_EQ(Models->Notice(), QString::fromUtf16(DamagedNotice));
   ExpectSameFaces(FacesOn(Models), *Reference);
   EXPECT_TRUE(QFileInfo(Flat).isDir());
+}
+
+// A second hard link once made the rewrite go in place, truncating the file under the mapping.
+TEST_F(FlatModels, ARewriteLeavesTheFileThatIsMappedAsItWas) {
+  const std::shared_ptr<TFaceModels> Models = Loaded();
+  const QString Flat = Models->FlatPath();
+  const QByteArray Old = test::ReadFile(Flat);
+  ASSERT_FALSE(Old.isEmpty());
+  const QString SecondLink = Folder.filePath(QStringLiteral("second-link"));
+  ASSERT_EQ(link(QFile::encodeName(Flat).constData(), QFile::encodeName(SecondLink).constData()),
+            0);
+  const int Fd = open(QFile::encodeName(Flat).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(Fd, 0);
+  void *Mapped = mmap(nullptr, std::size_t(Old.size()), PROT_READ, MAP_SHARED, Fd, 0);
+  ASSERT_NE(Mapped, MAP_FAILED);
+
+  const QByteArray New("a copy of another length");
+  ASSERT_TRUE(WriteFlatFile(Flat, New));
+
+  EXPECT_EQ(test::ReadFile(Flat), New);
+  EXPECT_TRUE(test::ReadFile(SecondLink) == Old) << "the other link was written through";
+  struct stat Held {};
+  ASSERT_EQ(fstat(Fd, &Held), 0);
+  // Reading a mapping past the end of its file raises SIGBUS: look at the size first.
+  ASSERT_EQ(Held.st_size, Old.size());
+  EXPECT_EQ(std::memcmp(Mapped, Old.constData(), std::size_t(Old.size())), 0);
+  munmap(Mapped, std::size_t(Old.size()));
+  close(Fd);
+  // The models loaded before go on with the file they mapped.
+  ExpectSameFaces(FacesOn(Models), *Reference);
 }
 
 TEST_F(FlatModels, WithoutDlibsFileTheBoxAlonePlacesTheFaceThoughACopyIsLeft) {

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -417,6 +418,38 @@ TEST_F(ViewCacheTest, ADrawInFlightIsHandedOverAfterItsFinishedNotice) {
   EXPECT_TRUE(SameView(Direct(A, 40, 30), Cache.Take(ViewOf(A, 40, 30))));
   EXPECT_TRUE(Cache.IsReady(ViewOf(B, 40, 30)));
   EXPECT_TRUE(Gate.Stopped().isEmpty());
+}
+
+// An owner clears the notice before it goes; a worker that took the notice just before must not
+// call into the owner after that.
+TEST_F(ViewCacheTest, ClearingTheNoticeWaitsForTheOneAWorkerRuns) {
+  const QString A = WritePhoto(QStringLiteral("a.jpg"));
+  const QString B = WritePhoto(QStringLiteral("b.jpg"));
+  TViewCache Cache(OneWorker);
+  std::promise<void> Entered;
+  std::promise<void> Leave;
+  std::atomic<int> Notices{0};
+  std::atomic<bool> Inside{false};
+  Cache.SetFinishedNotice([&, Until = Leave.get_future().share()] {
+    if (++Notices == 1) {
+      Inside = true;
+      Entered.set_value();
+      Until.wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Inside = false;
+    }
+  });
+  Cache.Prefetch(ViewsOf({A}, 40, 30), 40, 30);
+  Entered.get_future().wait();
+  std::jthread Opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Leave.set_value();
+  });
+  Cache.SetFinishedNotice(nullptr);
+  EXPECT_FALSE(Inside) << "the notice still ran after it was cleared";
+  Cache.Prefetch(ViewsOf({A, B}, 40, 30), 40, 30);
+  ASSERT_TRUE(ReadySoon(Cache, B, 40, 30));
+  EXPECT_EQ(Notices, 1);
 }
 
 TEST_F(ViewCacheTest, WorkAskedForWhileADrawIsBeingAnnouncedIsStillDrawn) {
