@@ -20,7 +20,7 @@ TAutoPlacer::TAutoPlacer(QObject *Context, TDone Done, QString LandmarkPath)
   FWorker->Models = std::make_shared<TFaceModels>(std::move(LandmarkPath));
 }
 
-void TAutoPlacer::Preload(std::function<void(const QString &Notice)> Loaded) {
+void TAutoPlacer::Preload(const std::function<void(const QString &Notice)> &Loaded) {
   if (FLoader.joinable()) {
     return;
   }

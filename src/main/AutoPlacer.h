@@ -36,7 +36,7 @@ public:
 
   // Loads the face models once, on a thread of its own at low priority, so that the first
   // placement finds them ready; Loaded gets their notice (FaceDetector.h) on Context's thread.
-  void Preload(std::function<void(const QString &Notice)> Loaded);
+  void Preload(const std::function<void(const QString &Notice)> &Loaded);
   // Supersedes any request still running or queued.
   void Request(const TPlaceRequest &Request);
   // Forgets the pending request, so its result is dropped.
