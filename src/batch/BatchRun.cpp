@@ -14,8 +14,8 @@
 #include "kelTrash.h"
 #include "kelerror.h"
 #include "kelgrayjpeg.h"
+#include "kelstr.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -242,10 +242,7 @@ QStringList BatchPhotos(const QString &Folder) {
       Photos.append(FileName);
     }
   });
-  QCollator Order(QLocale::c());
-  Order.setNumericMode(true);
-  std::sort(Photos.begin(), Photos.end(),
-            [&Order](const QString &A, const QString &B) { return Order.compare(A, B) < 0; });
+  std::sort(Photos.begin(), Photos.end(), NaturalLess);
   return Photos;
 }
 

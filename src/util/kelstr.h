@@ -15,4 +15,8 @@ QString EnsureExt(const QString &FileName, const QString &Ext);
 // terminal would obey (set its title, clear the screen), written as \xNN instead.
 QString EscapeControls(const QString &Text);
 
+// Name order as people count: runs of ASCII digits compare by their value (2.jpg before
+// 10.jpg, 07 beside 7), everything else by its characters, as a plain comparison would.
+bool NaturalLess(const QString &A, const QString &B);
+
 } // namespace quadrel

@@ -169,6 +169,18 @@ TEST_F(BatchRun, WritesThePortraitsThatKeepTheRuleAndListsTheRest) {
 
 // Each photo is decoded once for its placement and its crop where the crop's scale was guessed
 // right, and again where not: either way the file is the engine's crop of the placement.
+// 报告.csv, 检查报告.csv and the mixed sheets all take the photos in this order.
+TEST_F(BatchRun, PhotosAreTakenInTheOrderPeopleCount) {
+  for (const char *Name : {"10.jpg", "2.jpg", "1.jpg", "照片10.jpg", "照片9.jpg", "notes.txt"}) {
+    ASSERT_TRUE(test::WriteFile(Input.filePath(QString::fromUtf8(Name)), "x"));
+  }
+  QStringList Names;
+  for (const QString &Photo : BatchPhotos(Input.path())) {
+    Names << QFileInfo(Photo).fileName();
+  }
+  EXPECT_EQ(Names, QStringList({"1.jpg", "2.jpg", "10.jpg", "照片9.jpg", "照片10.jpg"}));
+}
+
 TEST_F(BatchRun, EveryPresetWritesTheEnginesCropOfItsPlacement) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
   for (const TSizePreset &Preset : SizePresets()) {

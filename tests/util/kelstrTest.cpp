@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelstr.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quadrel {
@@ -49,6 +51,20 @@ TEST(EscapeControls, ATerminalIsShownControlCharactersNotGivenThem) {
 
 TEST(AsciiLower, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLower(u"AZaz09[@`{ÄÉ\u212A"_qs), u"azaz09[@`{ÄÉ\u212A"_qs);
+}
+
+TEST(NaturalLess, CountsNumbersAndComparesTheRestAsText) {
+  const QStringList Sorted = {"1.jpg",   "2.jpg",  "007.jpg", "10.jpg", "10a.jpg",   "10b.jpg",
+                              "100.jpg", "a2.jpg", "a10.jpg", "b.jpg",  "照片2.jpg", "照片10.jpg"};
+  QStringList Shuffled = Sorted;
+  std::reverse(Shuffled.begin(), Shuffled.end());
+  std::sort(Shuffled.begin(), Shuffled.end(), NaturalLess);
+  EXPECT_EQ(Shuffled, Sorted);
+  // A strict order, also where names differ only by leading zeros.
+  EXPECT_NE(NaturalLess("07.jpg", "7.jpg"), NaturalLess("7.jpg", "07.jpg"));
+  EXPECT_FALSE(NaturalLess("7.jpg", "7.jpg"));
+  // Numbers longer than any integer type still count.
+  EXPECT_TRUE(NaturalLess("99999999999999999999999.jpg", "100000000000000000000000.jpg"));
 }
 
 } // namespace
