@@ -18,6 +18,7 @@ TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Wi
   const QImage Source = View.convertToFormat(QImage::Format_RGB32);
   const long long SourceW = static_cast<long long>(Frame.Right) - Frame.Left;
   const long long SourceH = static_cast<long long>(Frame.Bottom) - Frame.Top;
+  long long Taken = 0;
   for (int Y = 0; Y < Height; ++Y) {
     const long long SY = Frame.Top + (SourceH * Y) / Height - Origin.y();
     if (SY < 0 || SY >= Source.height()) {
@@ -31,12 +32,14 @@ TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Wi
         continue;
       }
       const QRgb Pixel = Row[SX];
-      Crop.AnyPhotoPixel = true;
+      ++Taken;
       Target[3 * X] = static_cast<uchar>(qRed(Pixel));
       Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
       Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
     }
   }
+  Crop.AnyPhotoPixel = Taken > 0;
+  Crop.OffViewShare = 1.0 - static_cast<double>(Taken) / (static_cast<double>(Width) * Height);
   return Crop;
 }
 

@@ -21,6 +21,7 @@ inline constexpr int MaxCropSide = 16384;
 struct TCrop {
   QImage Picture;             // Format_RGB888, the output size
   bool AnyPhotoPixel = false; // false: all of it is the white off the photo
+  double OffViewShare = 1;    // the share of its pixels that are that white, 0 to 1
 };
 
 // The Width x Height crop under Frame, as a plain stretch copy without smoothing: each output

@@ -47,7 +47,7 @@ void TForm_main::UpdateBackground(const TViewDescription &Plan) {
     return;
   }
   FBackground.Request(Request, Image1->Bitmap());
-  ShowStatus(QStringLiteral("正在换底色…"));
+  ShowNotice(QStringLiteral("正在换底色…"));
 }
 
 void TForm_main::BackgroundDone(const TBackgroundRequest &Request,
@@ -62,7 +62,7 @@ void TForm_main::BackgroundDone(const TBackgroundRequest &Request,
   }
   FBackgroundShown = Request;
   FBackgroundShown->DrawSerial = Image1->DrawSerial();
-  ShowStatus(Result.Error.isEmpty() ? MatteOutcomeText(Result.Outcome, Request.Colour)
+  ShowNotice(Result.Error.isEmpty() ? MatteOutcomeText(Result.Outcome, Request.Colour)
                                     : Result.Error);
 }
 

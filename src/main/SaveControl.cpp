@@ -13,8 +13,10 @@
 #include "kelstr.h"
 #include "kelwindows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cmath>
 
 namespace quadrel {
 TSaveControl::TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, TWorkingState &State,
@@ -22,43 +24,60 @@ TSaveControl::TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, T
     : FUi(Ui), FFields(Fields), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
 
 void TSaveControl::SaveOver() {
-  const QImage Crop = CropToSave();
+  TSelectFrame F{};
+  TCrop Crop = RenderCrop(F);
+  FUi.Image1->ShowFrame(F);
+  RefuseEmptyCrop(Crop.AnyPhotoPixel);
   TJPEGImage Jpeg;
-  const QString SizeText = Encode(Crop, Jpeg);
+  const QString SizeText = Encode(Crop.Picture, Jpeg);
   if (!FState.HasCurrent()) {
     throw ListIndexOutOfBounds(FState.CurIndex());
   }
-  const QString Said = Write(Jpeg, FState.FileList()[FState.CurIndex()], SizeText);
-  FHooks.Saved(FState.FileList()[FState.CurIndex()], Said);
+  const QString FileName = FState.FileList()[FState.CurIndex()];
+  const QString Said = Write(Jpeg, FileName, Notes(SizeText, Crop.OffViewShare));
+  FHooks.Saved(FileName, Said);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
 void TSaveControl::SaveAs() {
-  QString Name = FLastSaveName;
+  if (!FState.HasCurrent()) {
+    // A crop of no photo would be a blank file reported as saved.
+    FHooks.Status(QStringLiteral("没有照片可保存"));
+    return;
+  }
+  QString Name = FLastSaveName.isEmpty() ? SuggestedName() : FLastSaveName;
   if (!FHooks.SaveName(Name)) {
     return;
   }
+  // A bare name is one in the photo folder, where the dialog opened.
+  Name = QDir(FUi.Edit1->text()).absoluteFilePath(Name);
   FLastSaveName = Name;
   Name = EnsureExt(Name, QStringLiteral(".jpg"));
   TSelectFrame F{};
-  bool AnyPhotoPixel = false;
-  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
+  const TCrop Crop = RenderCrop(F);
   TJPEGImage Jpeg;
-  const QString SizeText = Encode(Crop, Jpeg);
+  const QString SizeText = Encode(Crop.Picture, Jpeg);
   FUi.Image1->ShowFrame(F);
-  RefuseEmptyCrop(AnyPhotoPixel);
-  const QString Said = Write(Jpeg, Name, SizeText);
+  RefuseEmptyCrop(Crop.AnyPhotoPixel);
+  const QString Said = Write(Jpeg, Name, Notes(SizeText, Crop.OffViewShare));
   FHooks.Saved(Name, Said);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
+QString TSaveControl::SuggestedName() const {
+  // Never the photo's own name: the dialog replaces a file without asking.
+  const QFileInfo Photo(FState.FileList()[FState.CurIndex()]);
+  const QString Suffix = Photo.suffix().isEmpty() ? QStringLiteral("jpg") : Photo.suffix();
+  return QDir(FUi.Edit1->text())
+      .filePath(Photo.completeBaseName() + QStringLiteral("-证件照.") + Suffix);
+}
+
 QImage TSaveControl::CropToSave() {
   TSelectFrame F{};
-  bool AnyPhotoPixel = false;
-  const QImage Crop = RenderCrop(F, AnyPhotoPixel);
+  const TCrop Crop = RenderCrop(F);
   FUi.Image1->ShowFrame(F);
-  RefuseEmptyCrop(AnyPhotoPixel);
-  return Crop;
+  RefuseEmptyCrop(Crop.AnyPhotoPixel);
+  return Crop.Picture;
 }
 
 void TSaveControl::Undo() {
@@ -75,15 +94,13 @@ void TSaveControl::Undo() {
   FHooks.Status(QStringLiteral("已恢复原照片：%1").arg(Restored));
 }
 
-QImage TSaveControl::RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel) {
+TCrop TSaveControl::RenderCrop(TSelectFrame &F) {
   const int Width = FFields.OutputWidth();
   const int Height = FFields.OutputHeight();
   FState.Selector().GetFrame(F);
   FHooks.DrawClean(F);
-  const TCrop Crop = CutCrop(FUi.Image1->Bitmap(), QPoint(0, 0),
-                             {F.Left, F.Top, F.Points[4].x, F.Points[4].y}, Width, Height);
-  AnyPhotoPixel = Crop.AnyPhotoPixel;
-  return Crop.Picture;
+  return CutCrop(FUi.Image1->Bitmap(), QPoint(0, 0), {F.Left, F.Top, F.Points[4].x, F.Points[4].y},
+                 Width, Height);
 }
 
 void TSaveControl::RefuseEmptyCrop(bool AnyPhotoPixel) const {
@@ -106,21 +123,27 @@ QString TSaveControl::Encode(const QImage &Crop, TJPEGImage &Jpeg) const {
   return FittedCropText(Fitted, Limit);
 }
 
-QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText) {
-  const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
-  Rewritten(FileName, Report.FileName);
+QStringList TSaveControl::Notes(const QString &SizeText, double OffViewShare) {
   QStringList Notes;
   if (!SizeText.isEmpty()) {
     Notes.append(SizeText);
   }
+  if (OffViewShare > 0) {
+    Notes.append(QStringLiteral("取景框超出照片，空白处为白色（占 %1%）")
+                     .arg(std::max(1, static_cast<int>(std::lround(OffViewShare * 100)))));
+  }
+  return Notes;
+}
+
+QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, QStringList Notes) {
+  const TReplaceReport Report = Jpeg.SaveToFile(FileName, &FTrash);
+  Rewritten(FileName, Report.FileName);
+  Notes.prepend(QStringLiteral("已保存到 %1").arg(QFileInfo(FileName).absoluteFilePath()));
   if (Report.Replaced) {
     FHistory.Add(Report);
     UpdateUndoButton();
     Notes.append(Report.Original ? QStringLiteral("原照片已放入回收站，可以撤销这次保存")
                                  : Report.NotKept + QStringLiteral("，原照片没有保留"));
-  }
-  if (Notes.isEmpty()) {
-    return {};
   }
   const QString Said = Notes.join(QStringLiteral("；"));
   FHooks.Status(Said);
@@ -132,9 +155,11 @@ void TSaveControl::Rewritten(const QString &FileName, const QString &WrittenTo) 
   FCache.DropFile(WrittenTo);
   // A file that was the current photo now holds what was written: the next render reads its
   // new size.
+  // The view shows it as it now is.
   if (FState.HasCurrent() &&
       QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
     FState.Reload();
+    FHooks.ShowPhoto(FState.CurIndex());
   }
 }
 

@@ -7,6 +7,7 @@
 // down from the field's for the highest whose file fits.
 
 #include "MainFields.h"
+#include "CropCut.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
 #include "kelselectimage1.h"
@@ -14,6 +15,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quadrel {
@@ -31,7 +33,7 @@ public:
     std::function<void(const TSelectFrame &Frame)> DrawClean;
     std::function<void(int Index)> ShowPhoto;
     std::function<void(const QString &Text)> Status;
-    // After a save of FileName; Said is what it put on the status line, if anything.
+    // After a save of FileName; Said is what it put on the status line.
     std::function<void(const QString &FileName, const QString &Said)> Saved;
   };
 
@@ -49,15 +51,18 @@ public:
   void Rewritten(const QString &FileName, const QString &WrittenTo);
 
 private:
-  // The bitmap of the output size, copied from the clean view under the frame F; AnyPhotoPixel
-  // tells whether any of it came from the view.
-  QImage RenderCrop(TSelectFrame &F, bool &AnyPhotoPixel);
+  // The bitmap of the output size, copied from the clean view under the frame F.
+  TCrop RenderCrop(TSelectFrame &F);
   // A crop with no pixel of the shown photo would replace a photo with white.
   void RefuseEmptyCrop(bool AnyPhotoPixel) const;
   // The status line's word on the size: empty without a window.
   QString Encode(const QImage &Crop, TJPEGImage &Jpeg) const;
-  // Returns what it put on the status line, if anything.
-  QString Write(TJPEGImage &Jpeg, const QString &FileName, const QString &SizeText);
+  // The first Save As offers the photo's name in the photo folder, marked as the crop.
+  QString SuggestedName() const;
+  // What the status line says of a crop besides where it went.
+  static QStringList Notes(const QString &SizeText, double OffViewShare);
+  // Returns what it put on the status line.
+  QString Write(TJPEGImage &Jpeg, const QString &FileName, QStringList Notes);
   void UpdateUndoButton();
 
   const Ui::Form_main &FUi;

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -106,7 +107,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
                     RunHandler([&] { BackgroundDone(Request, Result); });
                   }),
       FView(this, *this, FFields, FState, FCache,
-            {[this](const QString &Text) { ShowStatus(Text); },
+            {[this](const QString &Text) { ShowNotice(Text); },
              [this](const TViewDescription &Plan) { UpdateBackground(Plan); }}),
       FSave(
           *this, FFields, FState, FCache,
@@ -125,12 +126,23 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
               nullptr}) {
   OpenState = &FState;
   BuildControls();
+  auto *Label14 = new QLabel(StatusBar1);
+  Label14->setObjectName(QStringLiteral("Label14"));
+  FStatusLine = std::make_unique<TStatusLine>(StatusBar1, Label14);
+  FState.SetMoved([this] {
+    if (FStatusLine) {
+      const int Index = FState.CurIndex();
+      FStatusLine->ShowPosition(Index, static_cast<int>(FState.FileList().size()),
+                                FState.HasCurrent() ? FState.FileList()[Index] : QString());
+    }
+  });
   ConnectHandlers();
   RunHandler([this] { FormCreate(); });
 }
 
 TForm_main::~TForm_main() {
   FormClose();
+  FState.SetMoved({});
   if (OpenState == &FState) {
     OpenState = nullptr;
   }
@@ -157,7 +169,10 @@ const Tkelselectbmp &TForm_main::Selector() {
 
 void TForm_main::ConnectHandlers() {
   auto Handle = [this](void (TForm_main::*Handler)()) {
-    return [this, Handler] { RunHandler([this, Handler] { (this->*Handler)(); }); };
+    return [this, Handler] {
+      UserActed();
+      RunHandler([this, Handler] { (this->*Handler)(); });
+    };
   };
   connect(Button1, &QPushButton::clicked, this, Handle(&TForm_main::Button1Click));
   connect(Button2, &QPushButton::clicked, this, Handle(&TForm_main::Button2Click));
@@ -180,11 +195,14 @@ void TForm_main::ConnectHandlers() {
           Handle(&TForm_main::sDecimalSpinEdit1Change));
   ConnectKeys();
   Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
-  Image1->SetMouseHandlers([this](TShiftState Shift, int X,
-                                  int Y) { RunHandler([&] { Image1MouseDown(Shift, X, Y); }); },
-                           [this](TShiftState Shift, int X, int Y) {
-                             RunHandler([&] { Image1MouseMove(Shift, X, Y); });
-                           });
+  Image1->SetMouseHandlers(
+      [this](TShiftState Shift, int X, int Y) {
+        UserActed();
+        RunHandler([&] { Image1MouseDown(Shift, X, Y); });
+      },
+      [this](TShiftState Shift, int X, int Y) {
+        RunHandler([&] { Image1MouseMove(Shift, X, Y); });
+      });
 }
 
 void TForm_main::ConnectKeys() {
@@ -203,6 +221,22 @@ void TForm_main::ConnectKeys() {
   Actions.Place = [this] { Button7Click(); };
   Actions.Zoom = [this](int Steps) { ZoomBy(Steps); };
   Actions.MoveFrame = [this](int Dx, int Dy) { MoveFrameBy(Dx, Dy); };
+  for (std::function<void()> *Action :
+       {&Actions.Previous, &Actions.Next, &Actions.Save, &Actions.SaveAs, &Actions.Open,
+        &Actions.Undo, &Actions.Place}) {
+    *Action = [this, Key = std::move(*Action)] {
+      UserActed();
+      Key();
+    };
+  }
+  Actions.Zoom = [this, Zoom = std::move(Actions.Zoom)](int Steps) {
+    UserActed();
+    Zoom(Steps);
+  };
+  Actions.MoveFrame = [this, Move = std::move(Actions.MoveFrame)](int Dx, int Dy) {
+    UserActed();
+    Move(Dx, Dy);
+  };
   new TMainKeys(this, Image1, Edit1, {Edit1, Edit2, Edit3, Edit4, sDecimalSpinEdit1->Editor()},
                 std::move(Actions));
 }
@@ -265,6 +299,7 @@ void TForm_main::dropEvent(QDropEvent *Event) {
     return;
   }
   Event->acceptProposedAction();
+  UserActed();
   RunHandler([&] { OpenPath(Choice.Path); });
 }
 
@@ -335,7 +370,15 @@ void TForm_main::ShowPhotoFrame(int Index, TSelectFrame Frame, bool WithFrame) {
 }
 
 void TForm_main::ShowStatus(const QString &Text) {
-  StatusBar1->showMessage(Text);
+  FStatusLine->Said(Text);
+}
+
+void TForm_main::ShowNotice(const QString &Text) {
+  FStatusLine->Notice(Text);
+}
+
+void TForm_main::UserActed() {
+  FStatusLine->Acted();
 }
 
 void TForm_main::Button1Click() {

@@ -9,6 +9,7 @@
 #include "SaveControl.h"
 #include "SheetControl.h"
 #include "SizePresets.h"
+#include "StatusLine.h"
 #include "Unit1.h"
 #include "ViewControl.h"
 #include "WorkingState.h"
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
 class QPrinter;
@@ -114,8 +116,12 @@ private:
   void FormClose();
   // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
   void ScanFolder(const QString &Wanted = QString());
-  // The one-line notice at the bottom, for what must not stop the user with a box.
+  // The one-line notice at the bottom, for what must not stop the user with a box: the answer
+  // to what the user just did, held a while against notices from the background.
   void ShowStatus(const QString &Text);
+  void ShowNotice(const QString &Text);
+  // Every event the user makes starts here: what the status line held may give way.
+  void UserActed();
   void ZoomBy(int Steps);
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
@@ -135,6 +141,7 @@ private:
   QString FProgramFolder;
   // Set to the form's fields once they exist; the controllers read their settings through it.
   TMainFields FFields{{}};
+  std::unique_ptr<TStatusLine> FStatusLine;
   TWorkingState FState;
   TPlacementControl FPlacer;
   TBackgroundSwap FBackground;

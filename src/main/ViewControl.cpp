@@ -64,7 +64,7 @@ TViewDescription TViewControl::PlanView(int Index) {
   int H = FState.PhotoHeight();
   if (!FState.CurrentLoaded()) {
     // Notices are about the photo shown, so a new photo starts without one.
-    FUi.StatusBar1->clearMessage();
+    FHooks.Status(QString());
     auto BlankOnFailure = qScopeGuard([this] { FUi.Image1->Blank(); });
     const TPhotoHeader Header = ReadPhotoHeader(FileName);
     BlankOnFailure.dismiss();

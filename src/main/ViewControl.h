@@ -23,6 +23,7 @@ class TWorkingState;
 class TViewControl {
 public:
   struct THooks {
+    // Notices about the photo shown; empty: none.
     std::function<void(const QString &Text)> Status;
     // After a complete draw of Plan's photo.
     std::function<void(const TViewDescription &Plan)> Drawn;

@@ -22,6 +22,7 @@ void TWorkingState::NewList(QStringList Files) {
   FFileList = std::move(Files);
   FCurIndex = FFileList.isEmpty() ? -1 : 0;
   FLoadedIndex = -2;
+  Moved();
 }
 
 void TWorkingState::Closed() {
@@ -35,6 +36,7 @@ void TWorkingState::Closed() {
 
 int TWorkingState::Append(const QString &FileName) {
   FFileList.append(FileName);
+  Moved();
   return static_cast<int>(FFileList.size()) - 1;
 }
 
@@ -49,6 +51,12 @@ void TWorkingState::Step(int Step) {
   } else if (Step > 0 && FCurIndex >= Count) {
     FCurIndex = 0;
   }
+  Moved();
+}
+
+void TWorkingState::SetCurIndex(int Index) {
+  FCurIndex = Index;
+  Moved();
 }
 
 void TWorkingState::Loaded(int Width, int Height) {

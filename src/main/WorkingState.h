@@ -18,6 +18,8 @@ class TWorkingState {
 public:
   // DropWork stops what was started for the list (views drawn ahead, a placement) on close.
   explicit TWorkingState(std::function<void()> DropWork = {});
+  // Moved is told after the list or the current photo changed.
+  void SetMoved(std::function<void()> Moved) { FMoved = std::move(Moved); }
 
   const QStringList &FileList() const { return FFileList; }
   int CurIndex() const { return FCurIndex; }
@@ -41,7 +43,7 @@ public:
   // The window closed: no list, no photo loaded, nothing pending, and the work is dropped.
   void Closed();
   int Append(const QString &FileName);
-  void SetCurIndex(int Index) { FCurIndex = Index; }
+  void SetCurIndex(int Index);
   // One photo either way, round the ends of the list as the step buttons go.
   void Step(int Step);
   // The current photo's header was read: Width x Height as the view shows it.
@@ -55,7 +57,14 @@ public:
   bool ZoomChanged = false;
 
 private:
+  void Moved() const {
+    if (FMoved) {
+      FMoved();
+    }
+  }
+
   std::function<void()> FDropWork;
+  std::function<void()> FMoved;
   QStringList FFileList;
   int FCurIndex = -1;
   int FLoadedIndex = -2;

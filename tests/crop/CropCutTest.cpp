@@ -39,15 +39,16 @@ TEST(CropCut, EachOutputPixelTakesTheViewPixelItMapsOntoOrWhite) {
     int Width;
     int Height;
     bool AnyPhotoPixel;
+    double OffViewShare;
   } Cases[] = {
-      {"inside, one to one", {10, 20, 50, 60}, 40, 40, true},
-      {"off the left and top", {-15, -5, 25, 35}, 40, 40, true},
-      {"off the right and bottom", {100, 70, 140, 110}, 40, 40, true},
-      {"larger than the view", {-10, -10, 130, 100}, 140, 100, true},
-      {"stretched: every other column", {0, 0, 80, 40}, 40, 40, true},
-      {"squeezed: columns repeat", {5, 5, 25, 25}, 60, 60, true},
-      {"wholly off", {121, 0, 161, 40}, 40, 40, false},
-      {"one pixel on", {119, 89, 159, 129}, 40, 40, true},
+      {"inside, one to one", {10, 20, 50, 60}, 40, 40, true, 0.0},
+      {"off the left and top", {-15, -5, 25, 35}, 40, 40, true, 1 - 25.0 * 35 / 1600},
+      {"off the right and bottom", {100, 70, 140, 110}, 40, 40, true, 0.75},
+      {"larger than the view", {-10, -10, 130, 100}, 140, 100, true, 1 - 120.0 * 81 / 14000},
+      {"stretched: every other column", {0, 0, 80, 40}, 40, 40, true, 0.0},
+      {"squeezed: columns repeat", {5, 5, 25, 25}, 60, 60, true, 0.0},
+      {"wholly off", {121, 0, 161, 40}, 40, 40, false, 1.0},
+      {"one pixel on", {119, 89, 159, 129}, 40, 40, true, 1 - 1.0 / 1600},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -55,6 +56,7 @@ TEST(CropCut, EachOutputPixelTakesTheViewPixelItMapsOntoOrWhite) {
     ASSERT_EQ(Crop.Picture.size(), QSize(C.Width, C.Height));
     EXPECT_EQ(Crop.Picture.format(), QImage::Format_RGB888);
     EXPECT_EQ(Crop.AnyPhotoPixel, C.AnyPhotoPixel);
+    EXPECT_NEAR(Crop.OffViewShare, C.OffViewShare, 1e-9);
     int Wrong = 0;
     for (int Y = 0; Y < C.Height; ++Y) {
       for (int X = 0; X < C.Width; ++X) {

@@ -20,7 +20,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Failures show the texts, not their UTF-16 code units.
+inline void PrintTo(const QString &Text, std::ostream *Out) {
+  *Out << '"' << Text.toStdString() << '"';
+}
 
 namespace quadrel::test {
 

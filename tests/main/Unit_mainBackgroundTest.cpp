@@ -5,7 +5,9 @@
 #include "PortraitFixtures.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStatusBar>
 
 using namespace quadrel;
@@ -183,6 +185,33 @@ TEST_F(Background, ACustomColourIsChosenInTheDialogAndShownAsHex) {
   ChosenColour.reset();
   Choose(4); // chosen again, the dialog offers the colour chosen last
   EXPECT_EQ(OfferedColour, 0xff20c040u);
+}
+
+TEST_F(Background, ASavesAnswerStaysWhileThePhotoIsPutOnTheColourAgain) {
+  qputenv("XDG_DATA_HOME", QFile::encodeName(Other.filePath("data")));
+  const auto Restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+  CopyPortrait(Astronaut().Path, "a.jpg");
+  StartWithColours(Photos.path());
+  Click("Button7"); // the frame onto the head, so the saved photo has a face to matte
+  ASSERT_TRUE(WaitForMatte());
+  Choose(2);
+  ASSERT_TRUE(WaitForMatte());
+  Click("Button2");
+  const QString Said = Status();
+  EXPECT_TRUE(Said.startsWith(QStringLiteral("已保存到 %1").arg(PhotoPath("a.jpg"))))
+      << Said.toStdString();
+  // The saved photo is drawn and matted again meanwhile; its notices wait behind the answer.
+  QElapsedTimer Clock;
+  Clock.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status() != Said; }, 10000));
+  EXPECT_GE(Clock.elapsed(), 2000);
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #438EDB"));
+
+  SaveAs("copy.jpg");
+  ASSERT_TRUE(Status().startsWith(QStringLiteral("已保存到 ")));
+  Choose(3); // the next action takes the line at once
+  EXPECT_EQ(Status(), QStringLiteral("正在换底色…"));
 }
 
 } // namespace

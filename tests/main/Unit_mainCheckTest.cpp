@@ -78,15 +78,17 @@ TEST_F(CheckInTheWindow, ASaveWithAPresetAddsTheCountOfFailedItemsToTheStatusLin
   Click("Button2");
   ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
   const TCheckReport Engine = Checked(PhotoPath("astronaut.jpg"));
-  EXPECT_EQ(Status(),
-            QStringLiteral("原照片已放入回收站，可以撤销这次保存；") + CheckSummary(Engine));
+  EXPECT_EQ(Status(), QStringLiteral("已保存到 %1；原照片已放入回收站，可以撤销这次保存；")
+                              .arg(PhotoPath("astronaut.jpg")) +
+                          CheckSummary(Engine));
 
-  // A save as to a new file says nothing of its own: the check's line alone.
+  // A save as to a new file says where it went, then the check's line.
   SaveName = Other.filePath("new.jpg");
   Click("Button3");
   EXPECT_TRUE(
-      QTest::qWaitFor([this] { return Status().startsWith(QStringLiteral("规格检查")); }, 60000))
+      QTest::qWaitFor([this] { return Status().contains(QStringLiteral("规格检查")); }, 60000))
       << Status().toStdString();
+  EXPECT_TRUE(Status().startsWith(QStringLiteral("已保存到 %1；").arg(SaveName)));
 }
 
 TEST_F(CheckInTheWindow, WithTheUsersOwnSizeASaveSaysWhatItAlwaysSaid) {
@@ -94,9 +96,11 @@ TEST_F(CheckInTheWindow, WithTheUsersOwnSizeASaveSaysWhatItAlwaysSaid) {
   Start(Photos.path());
   ASSERT_EQ(Presets()->currentText(), QStringLiteral("自定义"));
   Click("Button2");
-  EXPECT_EQ(Status(), QStringLiteral("原照片已放入回收站，可以撤销这次保存"));
+  const QString Said =
+      QStringLiteral("已保存到 %1；原照片已放入回收站，可以撤销这次保存").arg(PhotoPath("p.jpg"));
+  EXPECT_EQ(Status(), Said);
   QTest::qWait(500);
-  EXPECT_EQ(Status(), QStringLiteral("原照片已放入回收站，可以撤销这次保存"));
+  EXPECT_EQ(Status(), Said);
   EXPECT_EQ(Form->findChild<TCheckDialog *>(), nullptr);
 }
 

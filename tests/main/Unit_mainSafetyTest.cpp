@@ -241,7 +241,10 @@ TEST_F(Undo, TakesSavesBackNewestFirst) {
   EXPECT_EQ(UndoButton()->text(), QStringLiteral("撤销"));
   EXPECT_FALSE(UndoButton()->isEnabled());
   Click("Button2");
-  EXPECT_EQ(Status(), QStringLiteral("原照片已放入回收站，可以撤销这次保存"));
+  EXPECT_TRUE(Status().startsWith(
+      QStringLiteral("已保存到 %1；").arg(TForm_main::FileList()[TForm_main::CurIndex()])))
+      << Status().toStdString();
+  EXPECT_TRUE(Status().endsWith(QStringLiteral("原照片已放入回收站，可以撤销这次保存")));
   Click("Button5");
   Click("Button2");
   const QString Second = TForm_main::FileList()[TForm_main::CurIndex()];
@@ -300,7 +303,9 @@ TEST_F(Undo, WithoutATrashSavesStillWorkAndSaySo) {
   Click("Button2");
   EXPECT_EQ(Boxes.back().Text, QStringLiteral("保存完毕"));
   EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(160, 200));
-  EXPECT_EQ(Status(), QStringLiteral("没有可用的回收站，原照片没有保留"));
+  EXPECT_EQ(
+      Status(),
+      QStringLiteral("已保存到 %1；没有可用的回收站，原照片没有保留").arg(PhotoPath("p.jpg")));
   EXPECT_FALSE(UndoButton()->isEnabled());
 }
 
@@ -375,7 +380,8 @@ TEST_F(SafePhotos, AFileSizeWindowPicksTheQualityOrRefusesToWrite) {
       continue;
     }
     EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join(u'\n').toStdString();
-    EXPECT_TRUE(Status().startsWith(Case.Status)) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("已保存到 %1；").arg(SaveName) + Case.Status))
+        << Status().toStdString();
     const qint64 Bytes = QFileInfo(SaveName).size();
     EXPECT_TRUE(Status().contains(QString::number(Bytes / 1024.0, 'f', 1) + " KB"));
     if (!Case.Max.isEmpty()) {

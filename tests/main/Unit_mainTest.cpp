@@ -311,14 +311,18 @@ TEST_F(MainWindow, SaveAsNamesGetTheJpegExtension) {
   EXPECT_EQ(ReadJpeg(PhotoPath("p.jpg")).size(), QSize(200, 200)) << "the photo is untouched";
 }
 
-TEST_F(MainWindow, SaveAsOverTheCurrentPhotoReadsItsNewSizeNextTime) {
-  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
-  Start(Photos.path());
-  SaveName = PhotoPath("p.jpg");
-  Click("Button3");
-  EXPECT_EQ(TForm_main::LoadedIndex(), -2);
-  Click("Button5");
-  EXPECT_EQ(View()->Bitmap().size(), QSize(160, 200));
+TEST_F(MainWindow, SavingOverTheCurrentPhotoShowsItAsItNowIs) {
+  for (const char *Button : {"Button2", "Button3"}) {
+    SCOPED_TRACE(Button);
+    WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+    Start(Photos.path());
+    SaveName = PhotoPath("p.jpg");
+    Click(Button);
+    EXPECT_EQ(View()->Bitmap().size(), QSize(160, 200));
+    EXPECT_EQ(View()->Bitmap(), ReadJpeg(PhotoPath("p.jpg")));
+    EXPECT_TRUE(View()->ShownFrame().has_value());
+    Form.reset();
+  }
 }
 
 TEST_F(MainWindow, SaveAsCancelledWritesNothing) {
@@ -421,15 +425,17 @@ TEST_F(MainWindow, SaveAsWithABadQualityLeavesTheFrameHidden) {
   EXPECT_TRUE(View()->ShownFrame().has_value()) << "the next render shows it again";
 }
 
-TEST_F(MainWindow, SaveWithoutAPhotoReportsTheListIndex) {
+TEST_F(MainWindow, WithoutAPhotoNothingIsSaved) {
   Start(Photos.path());
   Click("Button2");
   EXPECT_EQ(ErrorTexts(), QStringList{QStringLiteral("列表索引越界 (-1)")});
+  Boxes.clear();
   SaveName = Other.filePath("blank");
   Click("Button3");
-  const QImage Saved = ReadJpeg(Other.filePath("blank.jpg"));
-  ASSERT_EQ(Saved.size(), QSize(160, 200));
-  EXPECT_GT(qGray(Saved.pixel(80, 100)), 245) << "nothing was ever shown, so it is white";
+  EXPECT_EQ(Status(), QStringLiteral("没有照片可保存"));
+  EXPECT_TRUE(Boxes.empty()) << "no 保存完毕 for nothing saved";
+  EXPECT_TRUE(OfferedSaveName.isNull()) << "the dialog never opened";
+  EXPECT_EQ(QDir(Other.path()).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(MainWindow, SaveAsIntoAFolderThatIsNotThereCannotCreateTheFile) {
