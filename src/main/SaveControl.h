@@ -6,8 +6,8 @@
 // and undo takes the last one back. With a file-size window in 大小 … KB the quality is searched
 // down from the field's for the highest whose file fits.
 
-#include "MainFields.h"
 #include "CropCut.h"
+#include "MainFields.h"
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
 #include "kelselectimage1.h"
