@@ -288,8 +288,10 @@ void TParser::Take(const QString &Option, const QString &Value) {
     Batch.NamePattern = Value;
   } else if (Option == u"--background") {
     if (!ParseBackground(Value, Batch.Background)) {
-      Fail(QStringLiteral("--background 只能是 keep、white、blue、red 或 #RRGGBB，不能是“%1”")
-               .arg(Value));
+      Fail(
+          QStringLiteral(
+              "--background 只能是 keep、white、blue、red、白色、蓝色、红色 或 #RRGGBB，不能是“%1”")
+              .arg(Value));
     }
   } else if (Option == u"--write-flagged") {
     Batch.WriteFlagged = true;
@@ -406,7 +408,8 @@ QString UsageText() {
              "                      不写 --sheet 时用 6寸\n"
              "  --jobs 数目         同时处理几张照片，默认每个处理器核心一张\n"
              "  --name 格式         文件名：{name} 是原文件名，{n} 是序号；默认 {name}\n"
-             "  --background 颜色   底色：keep（默认，保持原样）、white、blue、red 或 #RRGGBB；\n"
+             "  --background 颜色   底色：keep（默认，保持原样）、white、blue、red 或 #RRGGBB，\n"
+             "                      也可以写 白色、蓝色、红色；\n"
              "                      背景不是纯色的照片标记出来，不换\n"
              "  --write-flagged     有标记的照片（分辨率太低、多张人脸等）也写出，不只列出\n"
              "  --as-shown          手机照片按拍摄方向（EXIF）转正后再定位和裁剪\n"

@@ -142,7 +142,9 @@ int RunCommandLine(const TCommandLine &Line) {
   case TLaunchMode::Window:
     break;
   }
-  Print(stderr, QStringLiteral("Quadrel：%1\n\n").arg(EscapeControls(Line.Error)) + UsageText());
+  // One line, so that the help does not scroll what went wrong away.
+  Print(stderr, QStringLiteral("Quadrel：%1\n用 Quadrel --help 查看全部选项\n")
+                    .arg(EscapeControls(Line.Error)));
   return ExitBadArguments;
 }
 

@@ -11,11 +11,11 @@ bool ParseBackground(const QString &Text, TBackground &Background) {
   static const QRegularExpression Hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
   if (Text == QLatin1String("keep")) {
     Background.reset();
-  } else if (Text == QLatin1String("white")) {
+  } else if (Text == QLatin1String("white") || Text == u"白色") {
     Background = WhiteBackground;
-  } else if (Text == QLatin1String("blue")) {
+  } else if (Text == QLatin1String("blue") || Text == u"蓝色") {
     Background = BlueBackground;
-  } else if (Text == QLatin1String("red")) {
+  } else if (Text == QLatin1String("red") || Text == u"红色") {
     Background = RedBackground;
   } else if (Hex.match(Text).hasMatch()) {
     Background = 0xff000000u | Text.mid(1).toUInt(nullptr, 16);

@@ -101,7 +101,7 @@ TEST_F(BatchCli, HelpAndVersionPrintTheirTexts) {
   EXPECT_EQ(Version.Out.toStdString(), "Quadrel " QUADREL_VERSION "\n");
 }
 
-TEST_F(BatchCli, BadArgumentsExitWithTwoAClearMessageAndTheUsage) {
+TEST_F(BatchCli, BadArgumentsExitWithTwoAndOneClearLine) {
   const struct {
     QStringList Arguments;
     const char *Message;
@@ -122,7 +122,8 @@ TEST_F(BatchCli, BadArgumentsExitWithTwoAClearMessageAndTheUsage) {
     EXPECT_TRUE(Bad.Out.isEmpty());
     EXPECT_TRUE(Bad.Err.startsWith(QStringLiteral("Quadrel：") + QString::fromUtf8(C.Message)))
         << Bad.Err.toStdString();
-    EXPECT_TRUE(Bad.Err.endsWith(UsageText()));
+    EXPECT_EQ(Bad.Err.count(u'\n'), 2) << "one line, then where to find the rest";
+    EXPECT_TRUE(Bad.Err.endsWith(QStringLiteral("\n用 Quadrel --help 查看全部选项\n")));
   }
 }
 

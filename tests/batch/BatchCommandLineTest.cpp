@@ -141,11 +141,8 @@ TEST_F(BatchCommandLine, ABackgroundIsKeptUnlessAColourIsNamed) {
   const struct {
     const char *Value;
     std::optional<QRgb> Colour;
-  } Cases[] = {{"keep", std::nullopt},
-               {"white", 0xffffffff},
-               {"blue", 0xff438edb},
-               {"red", 0xffff0000},
-               {"#0A0b0C", 0xff0a0b0c}};
+  } Cases[] = {{"keep", std::nullopt}, {"white", 0xffffffff}, {"blue", 0xff438edb},
+               {"red", 0xffff0000},    {"蓝色", 0xff438edb},  {"#0A0b0C", 0xff0a0b0c}};
   for (const auto &C : Cases) {
     const TCommandLine Line = Parse({"--batch", "DIR", "--background", C.Value});
     ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << C.Value << Line.Error.toStdString();
@@ -175,7 +172,7 @@ TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
       {{"--batch", "DIR", "--write-flagged=yes"}, "--write-flagged 后面不带值"},
       {{"--batch", "DIR", "--bogus"}, "不认识的选项：--bogus"},
       {{"--batch", "DIR", "--background", "green"},
-       "--background 只能是 keep、white、blue、red 或 #RRGGBB，不能是“green”"},
+       "--background 只能是 keep、white、blue、red、白色、蓝色、红色 或 #RRGGBB，不能是“green”"},
       {{"--batch", "DIR", "--background=#12345"}, "不能是“#12345”"},
       {{"--batch", "DIR", "--background"}, "--background 后面缺少值"},
       {{"--background", "blue"}, "--background 只能和 --batch 一起用"},
