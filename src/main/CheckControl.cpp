@@ -9,11 +9,10 @@
 
 namespace quadrel {
 
-TCheckControl::TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TMainFields &Fields,
-                             const TWorkingState &State, std::shared_ptr<TFaceModels> Models,
-                             std::function<void(const QString &)> Status)
-    : FWindow(Window), FUi(Ui), FFields(Fields), FState(State), FStatus(std::move(Status)),
-      FCheck(Window, std::move(Models),
+TCheckControl::TCheckControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
+                             std::shared_ptr<TFaceModels> Models)
+    : FWindow(Window), FFields(Fields), FState(State),
+      FCheck(this, std::move(Models),
              [this](const TCheckRequest &Request, const TCheckReport &Report) {
                RunHandler([&] { Done(Request, Report); });
              }) {}
@@ -29,7 +28,7 @@ TCheckRequest TCheckControl::Shown(bool AfterSave) const {
 void TCheckControl::CheckCrop(const QImage &Crop) {
   // Encoded as a save would write it, so the file's density and size are checked too.
   FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules());
-  FStatus(QStringLiteral("正在检查规格……"));
+  Q_EMIT Status(QStringLiteral("正在检查规格……"));
 }
 
 void TCheckControl::Saved(const QString &FileName, const QString &Said) {
@@ -48,11 +47,11 @@ void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Repor
   }
   const QString Summary = CheckSummary(Report);
   if (Request.AfterSave) {
-    const bool Untouched = !FSaid.isEmpty() && FUi.StatusBar1->currentMessage() == FSaid;
-    FStatus(Untouched ? FSaid + QStringLiteral("；") + Summary : Summary);
+    const bool Untouched = !FSaid.isEmpty() && FShown == FSaid;
+    Q_EMIT Status(Untouched ? FSaid + QStringLiteral("；") + Summary : Summary);
     return;
   }
-  FStatus(Summary);
+  Q_EMIT Status(Summary);
   if (!FDialog) {
     FDialog = new TCheckDialog(FWindow);
   }

@@ -6,11 +6,9 @@
 // the GUI thread; a report for a photo the user has left is dropped.
 
 #include "CheckController.h"
-#include "MainFields.h"
-#include "ui_Form_main.h"
 
 #include <QImage>
-#include <functional>
+#include <QObject>
 #include <memory>
 
 class QWidget;
@@ -18,20 +16,26 @@ class QWidget;
 namespace quadrel {
 
 class TCheckDialog;
+class TMainFields;
 class TWorkingState;
 
-class TCheckControl {
+class TCheckControl : public QObject {
+  Q_OBJECT
 public:
-  // Window hosts the dialog and receives the reports; Status writes the status line.
-  TCheckControl(QWidget *Window, const Ui::Form_main &Ui, const TMainFields &Fields,
-                const TWorkingState &State, std::shared_ptr<TFaceModels> Models,
-                std::function<void(const QString &)> Status);
+  // Window hosts the dialog.
+  TCheckControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
+                std::shared_ptr<TFaceModels> Models);
 
   // Button11: Crop is the shown photo's crop as a save would cut it.
   void CheckCrop(const QImage &Crop);
   // After a save of FileName; Said is what the save put on the status line, if anything. With
   // 自定义 chosen no standard was asked for, and the status line stays as the save left it.
   void Saved(const QString &FileName, const QString &Said);
+  // What the status line shows now: a save's check adds to the save's words while they stand.
+  void StatusShown(const QString &Text) { FShown = Text; }
+
+Q_SIGNALS:
+  void Status(const QString &Text);
 
 private:
   TCheckRules Rules() const;
@@ -39,12 +43,11 @@ private:
   void Done(const TCheckRequest &Request, const TCheckReport &Report);
 
   QWidget *FWindow;
-  const Ui::Form_main &FUi;
   const TMainFields &FFields;
   const TWorkingState &FState;
-  std::function<void(const QString &)> FStatus;
   TCheckDialog *FDialog = nullptr; // made on the first check, a child of the window
   QString FSaid;                   // what the last save said, for its check to add to
+  QString FShown;
   TCheckController FCheck;
 };
 

@@ -17,8 +17,6 @@ namespace quadrel {
 
 void TForm_main::BuildControls() {
   setupUi(this);
-  FFields = TMainFields(
-      {Edit2, Edit3, Edit4, Edit5, Edit6, ComboBox1, ComboBox2, CheckBox1, CheckBox2, TrackBar1});
   setFont(SongFont(16));
   setBackgroundRole(QPalette::Button);
   if (const QScreen *Screen = QGuiApplication::primaryScreen()) {

@@ -9,24 +9,20 @@
 
 namespace quadrel {
 
-TPlacementControl::TPlacementControl(QObject *Context, const Ui::Form_main &Ui,
-                                     const TMainFields &Fields, TWorkingState &State,
-                                     std::function<void()> ShowPhoto,
-                                     std::function<void(const QString &)> Status)
-    : FUi(Ui), FFields(Fields), FState(State), FShowPhoto(std::move(ShowPhoto)),
-      FStatus(std::move(Status)),
-      FPlacer(Context, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
+TPlacementControl::TPlacementControl(const TMainFields &Fields, TWorkingState &State)
+    : FFields(Fields), FState(State),
+      FPlacer(this, [this](const TPlaceRequest &Request, const TFrameResult &Result) {
         RunHandler([&] { Done(Request, Result); });
       }) {}
 
 void TPlacementControl::Place() {
   if (!FState.HasCurrent()) {
-    FStatus(QStringLiteral("没有照片，不能自动定位"));
+    Q_EMIT Status(QStringLiteral("没有照片，不能自动定位"));
     return;
   }
   FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), FFields.OutputWidth(),
                    FFields.OutputHeight(), FFields.Preset().Rule, FFields.AsShown()});
-  FStatus(QStringLiteral("正在自动定位……"));
+  Q_EMIT Status(QStringLiteral("正在自动定位……"));
 }
 
 void TPlacementControl::PlaceIfAutomatic() {
@@ -38,7 +34,7 @@ void TPlacementControl::PlaceIfAutomatic() {
 void TPlacementControl::Preload() {
   FPlacer.Preload([this](const QString &Notice) {
     if (!Notice.isEmpty()) {
-      FStatus(Notice);
+      Q_EMIT Status(Notice);
     }
   });
 }
@@ -52,12 +48,11 @@ void TPlacementControl::Done(const TPlaceRequest &Request, const TFrameResult &R
     return;
   }
   if (Result.Placed) {
-    FUi.TrackBar1->setValue(Result.Zoom);
     FState.Selector().SetFrameRect(Result.FrameTop, Result.FrameLeft, Request.OutWidth,
                                    Request.OutHeight);
-    FShowPhoto();
+    Q_EMIT Placed(Result.Zoom);
   }
-  FStatus(StatusText(Result));
+  Q_EMIT Status(StatusText(Result));
 }
 
 } // namespace quadrel

@@ -18,11 +18,12 @@ TSheetControl::TSheetControl(QWidget *Window, const TMainFields &Fields, const T
     FSave.Rewritten(FileName, Report.FileName);
   };
   FHooks.Trash = &FTrash;
+  FHooks.Status = [this](const QString &Text) { Q_EMIT Status(Text); };
 }
 
 void TSheetControl::Open() {
   if (!FState.HasCurrent()) {
-    FHooks.Status(QStringLiteral("没有照片，不能排版"));
+    Q_EMIT Status(QStringLiteral("没有照片，不能排版"));
     return;
   }
   TSheetSource Source;

@@ -8,8 +8,8 @@
 #include "SheetDialog.h"
 #include "kelTrash.h"
 
+#include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QWidget;
 
@@ -18,13 +18,18 @@ namespace quadrel {
 class TSaveControl;
 class TWorkingState;
 
-class TSheetControl {
+class TSheetControl : public QObject {
+  Q_OBJECT
 public:
-  // Hooks.Status writes the window's status line; the dialogs in Hooks may be empty.
+  // The dialogs in Hooks may be empty; what the sheet dialog tells the status line comes as
+  // Status.
   TSheetControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
                 TSaveControl &Save, TSheetDialogHooks Hooks);
 
   void Open(); // Button10
+
+Q_SIGNALS:
+  void Status(const QString &Text);
 
 private:
   QWidget *FWindow;

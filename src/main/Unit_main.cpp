@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_main.h"
 
+#include "BackgroundChoice.h"
 #include "BatchLaunch.h"
 #include "DecimalSpinEdit.h"
 #include "DropChoice.h"
@@ -99,16 +100,10 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FPlacer.Cancel();
         FBackground.Cancel();
       }),
-      FPlacer(
-          this, *this, FFields, FState, [this] { ShowPhoto(FState.CurIndex()); },
-          [this](const QString &Text) { ShowStatus(Text); }),
-      FBackground(this, FPlacer.Models(),
-                  [this](const TBackgroundRequest &Request, const TBackgroundResult &Result) {
-                    RunHandler([&] { BackgroundDone(Request, Result); });
-                  }),
+      FPlacer(FFields, FState), FBackground(FFields, FState, *Image1, FView, FPlacer.Models()),
       FView(this, *this, FFields, FState, FCache,
             {[this](const QString &Text) { ShowNotice(Text); },
-             [this](const TViewDescription &Plan) { UpdateBackground(Plan); }}),
+             [this](const TViewDescription &Plan) { FBackground.Drawn(Plan); }}),
       FSave(
           *this, FFields, FState, FCache,
           {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
@@ -116,16 +111,10 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
            [this](int Index) { ShowPhoto(Index); },
            [this](const QString &Text) { ShowStatus(Text); },
            [this](const QString &FileName, const QString &Said) { FCheck.Saved(FileName, Said); }}),
-      FCheck(this, *this, FFields, FState, FPlacer.Models(),
-             [this](const QString &Text) { ShowStatus(Text); }),
+      FCheck(this, FFields, FState, FPlacer.Models()),
       FSheet(this, FFields, FState, FSave,
-             {FDialogs.SaveSheetName,
-              FDialogs.ChoosePrinter,
-              [this](const QString &Text) { ShowStatus(Text); },
-              {},
-              nullptr}) {
+             {FDialogs.SaveSheetName, FDialogs.ChoosePrinter, {}, {}, nullptr}) {
   OpenState = &FState;
-  BuildControls();
   auto *Label14 = new QLabel(StatusBar1);
   Label14->setObjectName(QStringLiteral("Label14"));
   FStatusLine = std::make_unique<TStatusLine>(StatusBar1, Label14);
@@ -136,6 +125,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
                                 FState.HasCurrent() ? FState.FileList()[Index] : QString());
     }
   });
+  ConnectControllers();
   ConnectHandlers();
   RunHandler([this] { FormCreate(); });
 }
@@ -165,6 +155,16 @@ int TForm_main::PhotoHeight() {
 }
 const Tkelselectbmp &TForm_main::Selector() {
   return StateOfOpenWindow().Selector();
+}
+
+void TForm_main::ConnectControllers() {
+  connect(&FPlacer, &TPlacementControl::Status, this, &TForm_main::ShowStatus);
+  connect(&FPlacer, &TPlacementControl::Placed, this, &TForm_main::ShowPlacement);
+  connect(&FBackground, &TBackgroundControl::Status, this, &TForm_main::ShowNotice);
+  connect(&FBackground, &TBackgroundControl::StatusCleared, StatusBar1, &QStatusBar::clearMessage);
+  connect(&FCheck, &TCheckControl::Status, this, &TForm_main::ShowStatus);
+  connect(StatusBar1, &QStatusBar::messageChanged, &FCheck, &TCheckControl::StatusShown);
+  connect(&FSheet, &TSheetControl::Status, this, &TForm_main::ShowStatus);
 }
 
 void TForm_main::ConnectHandlers() {
@@ -445,6 +445,12 @@ void TForm_main::ComboBox1Change() {
   Edit6->setText(Preset.MaxKb > 0 ? QString::number(Preset.MaxKb) : QString());
 }
 
+void TForm_main::ComboBox2Change() {
+  if (TakeBackgroundPick(ComboBox2, FBackgroundIndex, FDialogs.ChooseColour)) {
+    FBackground.ColourChanged();
+  }
+}
+
 void TForm_main::CheckBox2Click() {
   FView.TurnChanged();
 }
@@ -473,6 +479,11 @@ void TForm_main::Review(const QStringList &Flagged) {
     ShowStatus(QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存")
                    .arg(FState.FileList().size()));
   }
+}
+
+void TForm_main::ShowPlacement(int Zoom) {
+  TrackBar1->setValue(Zoom);
+  ShowPhoto(FState.CurIndex());
 }
 
 void TForm_main::Button7Click() {

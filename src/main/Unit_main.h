@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "BackgroundSwap.h"
+#include "BackgroundControl.h"
 #include "BatchLaunch.h"
 #include "CheckControl.h"
 #include "MainFields.h"
@@ -130,23 +130,22 @@ private:
   const TSizePreset &CurrentPreset() const;
   // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
   void Review(const QStringList &Flagged);
-  // 底色 (BackgroundHandlers.cpp): the colour chosen, none to keep the photo as it is.
-  std::optional<QRgb> ChosenBackground() const;
-  // After the view shows Plan's photo as drawn: asks for it on the chosen colour.
-  void UpdateBackground(const TViewDescription &Plan);
-  void BackgroundDone(const TBackgroundRequest &Request, const TBackgroundResult &Result);
+  // What the controllers announce, routed to the form.
+  void ConnectControllers();
+  // A placement found: the zoom is the track bar's, and the photo is drawn with its frame.
+  void ShowPlacement(int Zoom);
 
   TMainDialogs FDialogs;
   QString FStartPath;
   QString FProgramFolder;
-  // Set to the form's fields once they exist; the controllers read their settings through it.
-  TMainFields FFields{{}};
+  // The form is built first, so that the controllers below are handed its widgets.
+  const bool FFormBuilt = (BuildControls(), true);
+  TMainFields FFields{
+      {Edit2, Edit3, Edit4, Edit5, Edit6, ComboBox1, ComboBox2, CheckBox1, CheckBox2, TrackBar1}};
   std::unique_ptr<TStatusLine> FStatusLine;
   TWorkingState FState;
   TPlacementControl FPlacer;
-  TBackgroundSwap FBackground;
-  // What the view's pixels were last put on a background for (or found unfit for it).
-  std::optional<TBackgroundRequest> FBackgroundShown;
+  TBackgroundControl FBackground;
   int FBackgroundIndex = 0; // the 底色 entry chosen before, for a colour chooser cancelled
   bool FApplyingPreset = false;
   TViewCache FCache;
