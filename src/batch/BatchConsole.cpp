@@ -3,14 +3,12 @@
 
 #include "BatchCheck.h"
 #include "BatchRun.h"
+#include "BatchSignals.h"
 #include "kelerror.h"
 #include "kelstr.h"
 
 #include <QFileInfo>
-#include <csignal>
 #include <cstdio>
-#include <stop_token>
-#include <thread>
 #include <unistd.h>
 
 namespace quadrel {
@@ -29,53 +27,17 @@ void PrintLines(std::FILE *Stream, QStringList Lines) {
   Print(Stream, Lines.join(u'\n') + u'\n');
 }
 
-// Signals are taken by a thread of their own with sigwaitinfo, so no handler and no global
-// state is needed: the mask is set before the workers start, and they inherit it.
-class TCancelOnSignal {
-public:
-  explicit TCancelOnSignal(TBatchRun &Run) {
-    sigemptyset(&FSignals);
-    sigaddset(&FSignals, SIGINT);
-    sigaddset(&FSignals, SIGTERM);
-    sigaddset(&FSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &FSignals, &FBefore);
-    FWatcher = std::jthread([this, &Run](std::stop_token Stop) {
-      for (;;) {
-        const int Signal = sigwaitinfo(&FSignals, nullptr);
-        if (Stop.stop_requested()) {
-          return;
-        }
-        if (Signal > 0 && !Run.IsCancelled()) {
-          Run.Cancel();
-          Print(stderr, QStringLiteral("\n正在取消：写了一半的照片写完就停下……\n"));
-        }
-      }
-    });
-  }
-  ~TCancelOnSignal() {
-    FWatcher.request_stop();
-    // Woken now: waiting out a polling tick added up to 0.1 s to every run. A signal that is
-    // already pending wakes it as well, and one sent to an ended thread is dropped.
-    pthread_kill(FWatcher.native_handle(), SIGHUP);
-    FWatcher.join();
-    pthread_sigmask(SIG_SETMASK, &FBefore, nullptr);
-  }
-  TCancelOnSignal(const TCancelOnSignal &) = delete;
-  TCancelOnSignal &operator=(const TCancelOnSignal &) = delete;
-
-private:
-  sigset_t FSignals;
-  sigset_t FBefore;
-  std::jthread FWatcher;
-};
-
 int RunBatch(const TBatchSettings &Settings) {
   const bool Terminal = isatty(STDERR_FILENO) == 1;
   TBatchRun Run(Settings);
   bool Shown = false;
   TBatchReport Report;
+  // Held until the summary is out: a Ctrl+C after the last photo must not end the process first.
+  TSignalCancel Cancel([&Run] {
+    Run.Cancel();
+    Print(stderr, QStringLiteral("\n正在取消：写了一半的照片写完就停下……\n"));
+  });
   try {
-    const TCancelOnSignal Cancel(Run);
     Report = Run.Run([Terminal, &Shown](const TBatchProgress &Progress) {
       if (Terminal) {
         // Back to the line's start and clear its rest: the line is rewritten in place.

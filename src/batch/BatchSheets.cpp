@@ -2,6 +2,7 @@
 #include "BatchSheets.h"
 
 #include "CropEngine.h"
+#include "kelPaintPicture.h"
 #include "kelerror.h"
 
 #include <QFileInfo>
@@ -32,7 +33,9 @@ void TBatchSheets::Write(const std::vector<QImage> &Copies, const QString &FileN
   if (FIsInput(FileName)) {
     throw EKelError(QStringLiteral("%1 是要处理的照片，排版图不覆盖它").arg(FileName));
   }
-  const QImage Sheet = RenderSheet(FLayout, Copies, true);
+  QImage Sheet;
+  // On the budget's thread, Qt's smooth scaling would start threads of its pool beside it.
+  WithoutQtFanOut([&] { Sheet = RenderSheet(FLayout, Copies, true); });
   SaveCrop(Sheet, FSettings.Quality, BatchSheetDpi, FileName, &FTrash, TLinks::Refuse);
   const std::lock_guard Lock(FListLock);
   FWritten.append(FileName);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PhotoMeasures.h"
 
+#include "kelPaintPicture.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -165,9 +167,13 @@ double LaplacianVariance(const QImage &Photo, QRect Region, double FaceWidth) {
   const double Scale = NormalFaceWidth / FaceWidth;
   const QSize Normal(std::max(3, static_cast<int>(std::lround(Region.width() * Scale))),
                      std::max(3, static_cast<int>(std::lround(Region.height() * Scale))));
-  const QImage Grey = Photo.copy(Region)
-                          .scaled(Normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_Grayscale8);
+  QImage Grey;
+  // The check runs on the budget's threads; Qt's smooth scaling would add threads of its pool.
+  WithoutQtFanOut([&] {
+    Grey = Photo.copy(Region)
+               .scaled(Normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+               .convertToFormat(QImage::Format_Grayscale8);
+  });
   double Light = 0;
   for (int Y = 0; Y < Grey.height(); ++Y) {
     const uchar *Row = Grey.constScanLine(Y);

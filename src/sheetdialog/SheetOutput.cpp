@@ -2,6 +2,7 @@
 #include "SheetOutput.h"
 
 #include "CropEngine.h"
+#include "kelPaintPicture.h"
 #include "kelTrash.h"
 #include "kelerror.h"
 
@@ -24,7 +25,12 @@ QSizeF CopyMm(const TSheetRequest &Request, const TSheetSource &Source) {
 }
 
 QImage RenderCopies(const TSheetLayout &Layout, const TSheetSource &Source, bool CutLines) {
-  return RenderSheet(Layout, std::vector<QImage>(Layout.Cells.size(), Source.Crop), CutLines);
+  QImage Sheet;
+  // On a worker, Qt's smooth scaling would start threads of its pool beside the program's.
+  WithoutQtFanOut([&] {
+    Sheet = RenderSheet(Layout, std::vector<QImage>(Layout.Cells.size(), Source.Crop), CutLines);
+  });
+  return Sheet;
 }
 
 TReplaceReport WriteSheet(const QImage &Sheet, int Dpi, int Quality, const QString &FileName,

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SheetPreview.h"
 
+#include "kelPaintPicture.h"
+
 #include <new>
 
 namespace quadrel {
@@ -17,9 +19,12 @@ void TSheetPreview::Render(const TSheetLayout &Layout, const TSheetSource &Sourc
                            QSize Box) {
   FJob.Request(++FSerial, [Layout, Source, CutLines, Box]() -> TSheetPicture {
     try {
-      return {RenderCopies(Layout, Source, CutLines)
-                  .scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation),
-              {}};
+      TSheetPicture Preview;
+      WithoutQtFanOut([&] {
+        Preview.Picture = RenderCopies(Layout, Source, CutLines)
+                              .scaled(Box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      });
+      return Preview;
     } catch (const std::bad_alloc &) {
       return {{}, QStringLiteral("内存不足，画不出预览")};
     }

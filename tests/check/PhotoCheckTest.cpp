@@ -2,6 +2,8 @@
 #include "PhotoCheck.h"
 
 #include "IdPhotoFixtures.h"
+#include "PhotoMeasures.h"
+#include "QtPoolWatch.h"
 #include "jpegfixtures.h"
 
 #include <QTemporaryDir>
@@ -44,6 +46,18 @@ struct TSpoilt {
   std::function<void(TCheckRules &)> Rules;           // changed from 居民身份证's
   QStringList Failed;
 };
+
+// The batch checks photos on the budget's threads: a large photo's sharpness is measured on a
+// scaled copy, which must not spread over Qt's pool beside them.
+TEST(PhotoCheckOnWorkers, TheSharpnessScaleTakesNoThreadsOfQtsPool) {
+  QImage Big(2400, 3200, QImage::Format_RGB32);
+  Big.fill(Qt::gray);
+  double Sharpness = -1;
+  EXPECT_LE(test::MostQtPoolThreadsDuring(
+                [&] { Sharpness = LaplacianVariance(Big, Big.rect(), Big.width() / 2.0); }),
+            1);
+  EXPECT_GE(Sharpness, 0);
+}
 
 TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
   const TSizePreset &Id = Preset(u"居民身份证");

@@ -2,6 +2,8 @@
 #include "SheetDialog.h"
 
 #include "PdfPage.h"
+#include "QtPoolWatch.h"
+#include "SheetPreview.h"
 #include "kelTrash.h"
 
 #include <QCheckBox>
@@ -101,6 +103,34 @@ protected:
   QString Offered;
   QStringList Said;
 };
+
+// A crop four times its print size is scaled down for every sheet, off the GUI thread in the
+// preview: on the thread it was given, not spread over Qt's pool.
+TEST(SheetOnWorkers, ScalingTheCopiesTakesNoThreadsOfQtsPool) {
+  QImage Big(1200, 1680, QImage::Format_RGB32);
+  Big.fill(Qt::darkCyan);
+  const TSheetSource Source{Big, 1200, 90};
+  const TSheetLayout Layout = LayOutCopies(TSheetRequest{}, Source);
+  ASSERT_FALSE(Layout.Cells.empty());
+  ASSERT_LT(Layout.Copy.width(), Big.width() / 2);
+  QImage Sheet;
+  EXPECT_LE(test::MostQtPoolThreadsDuring([&] { Sheet = RenderCopies(Layout, Source, true); }), 1);
+  EXPECT_EQ(Sheet.size(), Layout.Paper);
+
+  QObject Owner;
+  std::optional<TSheetPicture> Shown;
+  TSheetPreview Preview(&Owner, [&](const TSheetPicture &Picture) { Shown = Picture; });
+  int Most = 0;
+  Preview.Render(Layout, Source, true, QSize(900, 1300));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        Most = std::max(Most, QThreadPool::globalInstance()->activeThreadCount());
+        return Shown.has_value();
+      },
+      10000));
+  EXPECT_LE(Most, 1);
+  EXPECT_FALSE(Shown->Picture.isNull()) << Shown->Error.toStdString();
+}
 
 TEST_F(SheetDialog, OpensOnSixInchPaperAt300DpiFullOfCopiesWithCutLines) {
   Open();
