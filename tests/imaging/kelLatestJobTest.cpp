@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelLatestJob.h"
+
 #include "kelerror.h"
 
 #include <QObject>

@@ -2,6 +2,7 @@
 #include "MatteSetup.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace quadrel {
 namespace {
@@ -12,26 +13,12 @@ TEST(ParseBackground, TakesTheNamedColoursAndHexOnly) {
     bool Valid;
     TBackground Expected;
   } Cases[] = {
-      {"keep", true, std::nullopt},
-      {"white", true, 0xffffffff},
-      {"blue", true, 0xff438edb},
-      {"red", true, 0xffff0000},
-      {"白色", true, 0xffffffff},
-      {"蓝色", true, 0xff438edb},
-      {"红色", true, 0xffff0000},
-      {"绿色", false, {}},
-      {"蓝", false, {}},
-      {"#438EDB", true, 0xff438edb},
-      {"#a0b1c2", true, 0xffa0b1c2},
-      {"", false, {}},
-      {"Blue", false, {}},
-      {"438EDB", false, {}},
-      {"#438ED", false, {}},
-      {"#438EDBB", false, {}},
-      {"#43 8ED", false, {}},
-      {"#+38EDB", false, {}},
-      {"#GG0000", false, {}},
-      {"green", false, {}},
+      {"keep", true, std::nullopt},  {"white", true, 0xffffffff},   {"blue", true, 0xff438edb},
+      {"red", true, 0xffff0000},     {"白色", true, 0xffffffff},    {"蓝色", true, 0xff438edb},
+      {"#438EDB", true, 0xff438edb}, {"#a0b1c2", true, 0xffa0b1c2}, {"", false, {}},
+      {"Blue", false, {}},           {"438EDB", false, {}},         {"#438ED", false, {}},
+      {"#438EDBB", false, {}},       {"#43 8ED", false, {}},        {"#+38EDB", false, {}},
+      {"#GG0000", false, {}},        {"green", false, {}},
   };
   for (const auto &Case : Cases) {
     TBackground Got = 0xff123456;
@@ -39,6 +26,23 @@ TEST(ParseBackground, TakesTheNamedColoursAndHexOnly) {
     if (Case.Valid) {
       EXPECT_EQ(Got, Case.Expected) << Case.Text;
     }
+  }
+}
+
+// The window's list names its colours in Chinese; the command line takes those words too.
+TEST(ParseBackground, TakesTheChineseColourWords) {
+  const std::pair<const char *, const char *> Words[] = {
+      {"白色", "white"}, {"蓝色", "blue"}, {"红色", "red"}};
+  for (const auto &[Chinese, English] : Words) {
+    TBackground FromChinese;
+    TBackground FromEnglish;
+    ASSERT_TRUE(ParseBackground(QString::fromUtf8(Chinese), FromChinese)) << Chinese;
+    ASSERT_TRUE(ParseBackground(QString::fromUtf8(English), FromEnglish));
+    EXPECT_EQ(FromChinese, FromEnglish) << Chinese;
+  }
+  TBackground Unused;
+  for (const char *Wrong : {"绿色", "蓝", "蓝色 "}) {
+    EXPECT_FALSE(ParseBackground(QString::fromUtf8(Wrong), Unused)) << Wrong;
   }
 }
 
