@@ -51,6 +51,10 @@ TSizeLimit LimitOf(const QString &MinKb, const QString &MaxKb) {
   return Limit;
 }
 
+QString TMainFields::Folder() const {
+  return F.Folder->text();
+}
+
 int TMainFields::Width() const {
   return StrToInt(F.Width->text());
 }

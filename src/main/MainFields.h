@@ -25,6 +25,7 @@ inline constexpr int MaxSide = 16384;
 class TMainFields {
 public:
   struct TControls {
+    const QLineEdit *Folder = nullptr;     // Edit1
     const QLineEdit *Width = nullptr;      // Edit2
     const QLineEdit *Height = nullptr;     // Edit3
     const QLineEdit *Quality = nullptr;    // Edit4
@@ -38,6 +39,9 @@ public:
   };
 
   explicit TMainFields(const TControls &Controls) : F(Controls) {}
+
+  // The photo folder, as the folder box shows it.
+  QString Folder() const;
 
   // The width and height as typed; throw when the text is not an integer.
   int Width() const;

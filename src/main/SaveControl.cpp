@@ -6,6 +6,7 @@
 #include "MainFields.h"
 #include "PhotoView.h"
 #include "SizeLimit.h"
+#include "ViewControl.h"
 #include "WorkingState.h"
 #include "kelViewCache.h"
 #include "kelerror.h"
@@ -19,14 +20,15 @@
 #include <cmath>
 
 namespace quadrel {
-TSaveControl::TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, TWorkingState &State,
-                           TViewCache &Cache, THooks Hooks)
-    : FUi(Ui), FFields(Fields), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {}
+TSaveControl::TSaveControl(const TMainFields &Fields, TPhotoView &Image, TViewControl &View,
+                           TWorkingState &State, TViewCache &Cache, TSaveName SaveName)
+    : FFields(Fields), FImage(Image), FView(View), FState(State), FCache(Cache),
+      FSaveName(std::move(SaveName)) {}
 
 void TSaveControl::SaveOver() {
   TSelectFrame F{};
   TCrop Crop = RenderCrop(F);
-  FUi.Image1->ShowFrame(F);
+  FImage.ShowFrame(F);
   RefuseEmptyCrop(Crop.AnyPhotoPixel);
   TJPEGImage Jpeg;
   const QString SizeText = Encode(Crop.Picture, Jpeg);
@@ -35,32 +37,32 @@ void TSaveControl::SaveOver() {
   }
   const QString FileName = FState.FileList()[FState.CurIndex()];
   const QString Said = Write(Jpeg, FileName, Notes(SizeText, Crop.OffViewShare));
-  FHooks.Saved(FileName, Said);
+  Q_EMIT Saved(FileName, Said);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
 void TSaveControl::SaveAs() {
   if (!FState.HasCurrent()) {
     // A crop of no photo would be a blank file reported as saved.
-    FHooks.Status(QStringLiteral("没有照片可保存"));
+    Q_EMIT Status(QStringLiteral("没有照片可保存"));
     return;
   }
   QString Name = FLastSaveName.isEmpty() ? SuggestedName() : FLastSaveName;
-  if (!FHooks.SaveName(Name)) {
+  if (!FSaveName(Name)) {
     return;
   }
   // A bare name is one in the photo folder, where the dialog opened.
-  Name = QDir(FUi.Edit1->text()).absoluteFilePath(Name);
+  Name = QDir(FFields.Folder()).absoluteFilePath(Name);
   FLastSaveName = Name;
   Name = EnsureExt(Name, QStringLiteral(".jpg"));
   TSelectFrame F{};
   const TCrop Crop = RenderCrop(F);
   TJPEGImage Jpeg;
   const QString SizeText = Encode(Crop.Picture, Jpeg);
-  FUi.Image1->ShowFrame(F);
+  FImage.ShowFrame(F);
   RefuseEmptyCrop(Crop.AnyPhotoPixel);
   const QString Said = Write(Jpeg, Name, Notes(SizeText, Crop.OffViewShare));
-  FHooks.Saved(Name, Said);
+  Q_EMIT Saved(Name, Said);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -68,14 +70,14 @@ QString TSaveControl::SuggestedName() const {
   // Never the photo's own name: the dialog replaces a file without asking.
   const QFileInfo Photo(FState.FileList()[FState.CurIndex()]);
   const QString Suffix = Photo.suffix().isEmpty() ? QStringLiteral("jpg") : Photo.suffix();
-  return QDir(FUi.Edit1->text())
+  return QDir(FFields.Folder())
       .filePath(Photo.completeBaseName() + QStringLiteral("-证件照.") + Suffix);
 }
 
 QImage TSaveControl::CropToSave() {
   TSelectFrame F{};
   const TCrop Crop = RenderCrop(F);
-  FUi.Image1->ShowFrame(F);
+  FImage.ShowFrame(F);
   RefuseEmptyCrop(Crop.AnyPhotoPixel);
   return Crop.Picture;
 }
@@ -89,17 +91,17 @@ void TSaveControl::Undo() {
   if (Index >= 0) {
     FState.SetCurIndex(Index);
     FState.Reload();
-    FHooks.ShowPhoto(Index);
+    FView.ShowPhoto(Index);
   }
-  FHooks.Status(QStringLiteral("已恢复原照片：%1").arg(Restored));
+  Q_EMIT Status(QStringLiteral("已恢复原照片：%1").arg(Restored));
 }
 
 TCrop TSaveControl::RenderCrop(TSelectFrame &F) {
   const int Width = FFields.OutputWidth();
   const int Height = FFields.OutputHeight();
   FState.Selector().GetFrame(F);
-  FHooks.DrawClean(F);
-  return CutCrop(FUi.Image1->Bitmap(), QPoint(0, 0), {F.Left, F.Top, F.Points[4].x, F.Points[4].y},
+  FView.ShowPhotoFrame(FState.CurIndex(), F, false);
+  return CutCrop(FImage.Bitmap(), QPoint(0, 0), {F.Left, F.Top, F.Points[4].x, F.Points[4].y},
                  Width, Height);
 }
 
@@ -146,7 +148,7 @@ QString TSaveControl::Write(TJPEGImage &Jpeg, const QString &FileName, QStringLi
                                  : Report.NotKept + QStringLiteral("，原照片没有保留"));
   }
   const QString Said = Notes.join(QStringLiteral("；"));
-  FHooks.Status(Said);
+  Q_EMIT Status(Said);
   return Said;
 }
 
@@ -159,12 +161,12 @@ void TSaveControl::Rewritten(const QString &FileName, const QString &WrittenTo) 
   if (FState.HasCurrent() &&
       QFileInfo(FileName) == QFileInfo(FState.FileList()[FState.CurIndex()])) {
     FState.Reload();
-    FHooks.ShowPhoto(FState.CurIndex());
+    FView.ShowPhoto(FState.CurIndex());
   }
 }
 
 void TSaveControl::UpdateUndoButton() {
-  FUi.Button8->setEnabled(!FHistory.IsEmpty());
+  Q_EMIT UndoAvailable(!FHistory.IsEmpty());
 }
 
 } // namespace quadrel

@@ -11,9 +11,9 @@
 #include "kelSaveHistory.h"
 #include "kelTrash.h"
 #include "kelselectimage1.h"
-#include "ui_Form_main.h"
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,24 +21,20 @@
 namespace quadrel {
 
 class TJPEGImage;
+class TPhotoView;
+class TViewControl;
 class TViewCache;
 class TWorkingState;
 
-class TSaveControl {
+class TSaveControl : public QObject {
+  Q_OBJECT
 public:
-  struct THooks {
-    // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
-    std::function<bool(QString &FileName)> SaveName;
-    // Draws the current photo's view under Frame without the frame, for the copy.
-    std::function<void(const TSelectFrame &Frame)> DrawClean;
-    std::function<void(int Index)> ShowPhoto;
-    std::function<void(const QString &Text)> Status;
-    // After a save of FileName; Said is what it put on the status line.
-    std::function<void(const QString &FileName, const QString &Said)> Saved;
-  };
+  // The save dialog: true with FileName set on OK; FileName comes in as the name chosen last.
+  using TSaveName = std::function<bool(QString &FileName)>;
 
-  TSaveControl(const Ui::Form_main &Ui, const TMainFields &Fields, TWorkingState &State,
-               TViewCache &Cache, THooks Hooks);
+  // The crop is cut from Image as View draws it.
+  TSaveControl(const TMainFields &Fields, TPhotoView &Image, TViewControl &View,
+               TWorkingState &State, TViewCache &Cache, TSaveName SaveName);
 
   void SaveOver(); // 保存
   void SaveAs();   // 另存为
@@ -49,6 +45,13 @@ public:
   // After a write of FileName (WrittenTo: a link's target): views of the file drawn before are
   // gone, and the shown photo, when it was that file, is read again.
   void Rewritten(const QString &FileName, const QString &WrittenTo);
+
+Q_SIGNALS:
+  void Status(const QString &Text);
+  // After a save of FileName; Said is what it put on the status line.
+  void Saved(const QString &FileName, const QString &Said);
+  // Whether 撤销 has a save to take back.
+  void UndoAvailable(bool Available);
 
 private:
   // The bitmap of the output size, copied from the clean view under the frame F.
@@ -65,11 +68,12 @@ private:
   QString Write(TJPEGImage &Jpeg, const QString &FileName, QStringList Notes);
   void UpdateUndoButton();
 
-  const Ui::Form_main &FUi;
   const TMainFields &FFields;
+  TPhotoView &FImage;
+  TViewControl &FView;
   TWorkingState &FState;
   TViewCache &FCache;
-  THooks FHooks;
+  TSaveName FSaveName;
   QString FLastSaveName;
   TTrash FTrash = TTrash::ForUser();
   TSaveHistory FHistory;

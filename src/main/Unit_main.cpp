@@ -101,16 +101,8 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FBackground.Cancel();
       }),
       FPlacer(FFields, FState), FBackground(FFields, FState, *Image1, FView, FPlacer.Models()),
-      FView(this, *this, FFields, FState, FCache,
-            {[this](const QString &Text) { ShowNotice(Text); },
-             [this](const TViewDescription &Plan) { FBackground.Drawn(Plan); }}),
-      FSave(
-          *this, FFields, FState, FCache,
-          {[this](QString &FileName) { return FDialogs.SaveName(FileName); },
-           [this](const TSelectFrame &Frame) { ShowPhotoFrame(FState.CurIndex(), Frame, false); },
-           [this](int Index) { ShowPhoto(Index); },
-           [this](const QString &Text) { ShowStatus(Text); },
-           [this](const QString &FileName, const QString &Said) { FCheck.Saved(FileName, Said); }}),
+      FView(FFields, *Image1, FState, FCache),
+      FSave(FFields, *Image1, FView, FState, FCache, FDialogs.SaveName),
       FCheck(this, FFields, FState, FPlacer.Models()),
       FSheet(this, FFields, FState, FSave,
              {FDialogs.SaveSheetName, FDialogs.ChoosePrinter, {}, {}, nullptr}) {
@@ -158,6 +150,11 @@ const Tkelselectbmp &TForm_main::Selector() {
 }
 
 void TForm_main::ConnectControllers() {
+  connect(&FView, &TViewControl::Status, this, &TForm_main::ShowNotice);
+  connect(&FView, &TViewControl::Drawn, &FBackground, &TBackgroundControl::Drawn);
+  connect(&FSave, &TSaveControl::Status, this, &TForm_main::ShowStatus);
+  connect(&FSave, &TSaveControl::Saved, &FCheck, &TCheckControl::Saved);
+  connect(&FSave, &TSaveControl::UndoAvailable, Button8, &QPushButton::setEnabled);
   connect(&FPlacer, &TPlacementControl::Status, this, &TForm_main::ShowStatus);
   connect(&FPlacer, &TPlacementControl::Placed, this, &TForm_main::ShowPlacement);
   connect(&FBackground, &TBackgroundControl::Status, this, &TForm_main::ShowNotice);

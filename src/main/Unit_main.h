@@ -140,8 +140,8 @@ private:
   QString FProgramFolder;
   // The form is built first, so that the controllers below are handed its widgets.
   const bool FFormBuilt = (BuildControls(), true);
-  TMainFields FFields{
-      {Edit2, Edit3, Edit4, Edit5, Edit6, ComboBox1, ComboBox2, CheckBox1, CheckBox2, TrackBar1}};
+  TMainFields FFields{{Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, ComboBox1, ComboBox2, CheckBox1,
+                       CheckBox2, TrackBar1}};
   std::unique_ptr<TStatusLine> FStatusLine;
   TWorkingState FState;
   TPlacementControl FPlacer;

@@ -11,10 +11,7 @@
 #include "kelerror.h"
 #include "kelwindows.h"
 
-#include <QCheckBox>
 #include <QScopeGuard>
-#include <QSlider>
-#include <QStatusBar>
 #include <utility>
 
 namespace quadrel {
@@ -25,10 +22,9 @@ constexpr long long MaxViewPixels = 100'000'000;
 
 } // namespace
 
-TViewControl::TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
-                           TWorkingState &State, TViewCache &Cache, THooks Hooks)
-    : FUi(Ui), FFields(Fields), FState(State), FCache(Cache), FHooks(std::move(Hooks)) {
-  FQueued.moveToThread(Context->thread());
+TViewControl::TViewControl(const TMainFields &Fields, TPhotoView &Image, TWorkingState &State,
+                           TViewCache &Cache)
+    : FFields(Fields), FImage(Image), FState(State), FCache(Cache) {
   // From a worker's thread: the view may be waiting for the photo it drew.
   FCache.SetFinishedNotice([this] {
     QMetaObject::invokeMethod(
@@ -64,8 +60,8 @@ TViewDescription TViewControl::PlanView(int Index) {
   int H = FState.PhotoHeight();
   if (!FState.CurrentLoaded()) {
     // Notices are about the photo shown, so a new photo starts without one.
-    FHooks.Status(QString());
-    auto BlankOnFailure = qScopeGuard([this] { FUi.Image1->Blank(); });
+    Q_EMIT Status(QString());
+    auto BlankOnFailure = qScopeGuard([this] { FImage.Blank(); });
     const TPhotoHeader Header = ReadPhotoHeader(FileName);
     BlankOnFailure.dismiss();
     const QSize Shown = Header.Shown(FFields.AsShown());
@@ -73,9 +69,9 @@ TViewDescription TViewControl::PlanView(int Index) {
     H = Shown.height();
     FOrientation = Header.Turn(true);
     if (FOrientation != 0 && FFields.AsShown()) {
-      FHooks.Status(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
+      Q_EMIT Status(QStringLiteral("已按拍摄方向显示（%1）").arg(TurnDescription(FOrientation)));
     } else if (FOrientation != 0) {
-      FHooks.Status(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
+      Q_EMIT Status(QStringLiteral("这张照片按拍摄方向要%1才是正的，现在按存储的样子显示；"
                                    "勾选“按拍摄方向显示”可转正")
                         .arg(TurnDescription(FOrientation)));
     }
@@ -86,7 +82,7 @@ TViewDescription TViewControl::PlanView(int Index) {
   const bool TooLong = VW > MaxSide || VH > MaxSide;
   if (TooLong || static_cast<long long>(VW) * VH > MaxViewPixels) {
     // The view keeps the pixels it shows, so it no longer previews this zoom either.
-    FUi.Image1->EndPreview();
+    FImage.EndPreview();
     throw EKelError(TooLong ? QStringLiteral("照片放大后超过 %1 像素，请减小缩放比例").arg(MaxSide)
                             : QStringLiteral("照片放大后超过 1 亿像素，请减小缩放比例"));
   }
@@ -108,7 +104,7 @@ void TViewControl::DrawPlannedView(const TViewDescription &Plan, TSelectFrame Fr
   const QString &FileName = Plan.FileName;
   const int VW = Plan.Width;
   const int VH = Plan.Height;
-  TPhotoView *Image1 = FUi.Image1;
+  TPhotoView *Image1 = &FImage;
   // A neighbour drawn ahead is shown as it is; otherwise the view draws it now.
   std::optional<TCachedView> Ready;
   if (VW > 0 && VH > 0 && !Image1->Holds(Plan)) {
@@ -130,11 +126,11 @@ void TViewControl::DrawPlannedView(const TViewDescription &Plan, TSelectFrame Fr
     throw CannotOpenFile(FileName);
   }
   if (Outcome == TDrawOutcome::Partial) {
-    FHooks.Status(QStringLiteral("照片已损坏，只显示了能读出的部分：%1").arg(FileName));
+    Q_EMIT Status(QStringLiteral("照片已损坏，只显示了能读出的部分：%1").arg(FileName));
   }
   Image1->ShowFrame(WithFrame ? std::optional<TSelectFrame>(Frame) : std::nullopt);
   if (Outcome == TDrawOutcome::Complete) {
-    FHooks.Drawn(Plan);
+    Q_EMIT Drawn(Plan);
   }
 }
 
@@ -188,11 +184,11 @@ void TViewControl::ZoomMoved() {
   // A zoom the render refuses ends the preview there.
   if (FState.CurrentLoaded() && FState.CurIndex() >= 0) {
     const QSize View = ZoomedView();
-    FUi.Image1->ShowPreview(View.width(), View.height());
+    FImage.ShowPreview(View.width(), View.height());
     // A worker draws it, so the window takes the next position meanwhile and a draw for a
     // position the thumb has left stops at its next row.
     const TViewDescription Shown = ShownView();
-    if (!FUi.Image1->Holds(Shown)) {
+    if (!FImage.Holds(Shown)) {
       FCache.DrawFirst(Shown);
     }
   }

@@ -8,7 +8,6 @@
 #include "MainFields.h"
 #include "kelViewDescription.h"
 #include "kelselectimage1.h"
-#include "ui_Form_main.h"
 
 #include <QObject>
 #include <QSize>
@@ -17,21 +16,16 @@
 
 namespace quadrel {
 
+class TPhotoView;
 class TViewCache;
 class TWorkingState;
 
-class TViewControl {
+class TViewControl : public QObject {
+  Q_OBJECT
 public:
-  struct THooks {
-    // Notices about the photo shown; empty: none.
-    std::function<void(const QString &Text)> Status;
-    // After a complete draw of Plan's photo.
-    std::function<void(const TViewDescription &Plan)> Drawn;
-  };
-
-  // Draws that wait are run on Context's thread, and dropped when this goes.
-  TViewControl(QObject *Context, const Ui::Form_main &Ui, const TMainFields &Fields,
-               TWorkingState &State, TViewCache &Cache, THooks Hooks);
+  // Draws into Image; draws that wait are run on this thread, and dropped when this goes.
+  TViewControl(const TMainFields &Fields, TPhotoView &Image, TWorkingState &State,
+               TViewCache &Cache);
   ~TViewControl();
   TViewControl(const TViewControl &) = delete;
   TViewControl &operator=(const TViewControl &) = delete;
@@ -48,6 +42,12 @@ public:
   // Asks the view cache for the photos the user is likely to step to next, after the shown one
   // when the view waits for it.
   void PrefetchNeighbours(bool WithShown = false);
+
+Q_SIGNALS:
+  // Notices about the photo shown; empty: none.
+  void Status(const QString &Text);
+  // After a complete draw of Plan's photo.
+  void Drawn(const TViewDescription &Plan);
 
 private:
   // Leaves the view's pixels for the next turn of the event loop; later changes until then are
@@ -66,11 +66,10 @@ private:
 
   // The calls queued for later go to it, so that none outlives this.
   QObject FQueued;
-  const Ui::Form_main &FUi;
   const TMainFields &FFields;
+  TPhotoView &FImage;
   TWorkingState &FState;
   TViewCache &FCache;
-  THooks FHooks;
   // The shown photo's EXIF orientation (2..8), 0 when it is upright as stored.
   int FOrientation = 0;
   int FStep = 1; // the way the user last stepped

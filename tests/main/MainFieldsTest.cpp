@@ -23,6 +23,7 @@ QString Refusal(const std::function<void()> &Read) {
 
 class Fields : public ::testing::Test {
 protected:
+  QLineEdit Folder;
   QLineEdit Width{QStringLiteral("160")};
   QLineEdit Height{QStringLiteral("200")};
   QLineEdit Quality{QStringLiteral("100")};
@@ -33,8 +34,8 @@ protected:
   QCheckBox Automatic;
   QCheckBox AsShown;
   QSlider Zoom;
-  TMainFields Read{{&Width, &Height, &Quality, &MinKb, &MaxKb, &Preset, &Background, &Automatic,
-                    &AsShown, &Zoom}};
+  TMainFields Read{{&Folder, &Width, &Height, &Quality, &MinKb, &MaxKb, &Preset, &Background,
+                    &Automatic, &AsShown, &Zoom}};
 };
 
 TEST_F(Fields, ASideIsAnIntegerWithoutBlanksAndAPictureSideIsInRange) {
