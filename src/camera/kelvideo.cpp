@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelvideo.h"
 
+#include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QWidget>
+#include <algorithm>
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
 namespace quadrel {
 
-// Paints the latest frame stretched over the whole area, or a line of text when there is none.
+// Paints the latest frame stretched over the whole area, or a line of text when there is none,
+// and what the camera window draws over the picture.
 class TkelvideoView : public QWidget {
 public:
   explicit TkelvideoView(QWidget *Panel) : QWidget(Panel) {}
@@ -20,6 +24,10 @@ public:
     FMessage = Message;
     update();
   }
+  void SetOverlay(Tkelvideo::TOverlay Overlay) {
+    FOverlay = std::move(Overlay);
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -27,14 +35,19 @@ protected:
     if (!FFrame.isNull()) {
       Painter.setRenderHint(QPainter::SmoothPixmapTransform);
       Painter.drawImage(rect(), FFrame);
+      if (FOverlay) {
+        Painter.setRenderHint(QPainter::Antialiasing);
+        FOverlay(Painter, QRectF(rect()), FFrame.size());
+      }
     } else if (!FMessage.isEmpty()) {
-      Painter.drawText(rect(), Qt::AlignCenter, FMessage);
+      Painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, FMessage);
     }
   }
 
 private:
   QImage FFrame;
   QString FMessage;
+  Tkelvideo::TOverlay FOverlay;
 };
 
 namespace {
@@ -46,9 +59,51 @@ QString &SourceForTests() {
   return Source;
 }
 
+const QString DefaultDevice = QStringLiteral("/dev/video0");
+
+// The device file a source reads, if it is a v4l2 device's.
+QString DeviceOf(const QString &Source) {
+  static const QRegularExpression Device(QStringLiteral("^v4l2src device=(\\S+) ! decodebin$"));
+  const QRegularExpressionMatch Match = Device.match(Source);
+  return Match.hasMatch() ? Match.captured(1) : QString();
+}
+
+QString PropertyText(const GstStructure *Properties, const char *Name) {
+  const gchar *Value = Properties != nullptr ? gst_structure_get_string(Properties, Name) : nullptr;
+  return Value != nullptr ? QString::fromUtf8(Value) : QString();
+}
+
+QSize BestSize(GstCaps *Caps) {
+  QSize Best;
+  for (guint I = 0; Caps != nullptr && I < gst_caps_get_size(Caps); ++I) {
+    const GstStructure *S = gst_caps_get_structure(Caps, I);
+    int Width = 0;
+    int Height = 0;
+    // Sizes given as ranges say nothing of a best one.
+    if (gst_structure_get_int(S, "width", &Width) && gst_structure_get_int(S, "height", &Height) &&
+        qint64(Width) * Height > qint64(Best.width()) * Best.height()) {
+      Best = QSize(Width, Height);
+    }
+  }
+  return Best;
+}
+
+} // namespace
+
 QString NoCameraText() {
   return QStringLiteral("未找到摄像头");
 }
+
+QString CameraGoneText() {
+  return QStringLiteral("摄像头已断开");
+}
+
+QString SourceFailedText(const QString &Source, const QString &Why) {
+  return Why.isEmpty() ? QStringLiteral("无法打开视频源 %1").arg(Source)
+                       : QStringLiteral("无法打开视频源 %1：%2").arg(Source, Why);
+}
+
+namespace {
 
 // Initialised on first use only, so that a program run that never opens the camera never
 // loads GStreamer's plugins.
@@ -81,13 +136,81 @@ QImage SampleToImage(GstSample *Sample) {
 
 QString CameraSource() {
   const QString &Source = SourceForTests();
-  // Many webcams offer only Motion-JPEG at useful sizes; decodebin passes raw frames through
-  // and decodes compressed ones.
-  return Source.isEmpty() ? QStringLiteral("v4l2src device=/dev/video0 ! decodebin") : Source;
+  return Source.isEmpty() ? DeviceSource(DefaultDevice) : Source;
 }
 
 void SetCameraSourceForTests(const QString &Source) {
   SourceForTests() = Source;
+}
+
+void UseCameraSource(const QString &Source) {
+  SourceForTests() = Source.startsWith(QStringLiteral("/dev/")) ? DeviceSource(Source) : Source;
+}
+
+bool CameraSourceChosen() {
+  return !SourceForTests().isEmpty();
+}
+
+QString DeviceSource(const QString &Device) {
+  // Many webcams offer only Motion-JPEG at useful sizes; decodebin passes raw frames through
+  // and decodes compressed ones.
+  return QStringLiteral("v4l2src device=%1 ! decodebin").arg(Device);
+}
+
+std::vector<TCameraDevice> CameraDevices() {
+  std::vector<TCameraDevice> Devices;
+  if (!GstReady()) {
+    return Devices;
+  }
+  GstDeviceMonitor *Monitor = gst_device_monitor_new();
+  gst_device_monitor_add_filter(Monitor, "Video/Source", nullptr);
+  if (!gst_device_monitor_start(Monitor)) {
+    gst_object_unref(Monitor);
+    return Devices;
+  }
+  GList *Found = gst_device_monitor_get_devices(Monitor);
+  for (GList *Item = Found; Item != nullptr; Item = Item->next) {
+    GstDevice *Device = GST_DEVICE(Item->data);
+    GstStructure *Properties = gst_device_get_properties(Device);
+    // v4l2's own provider names the file; PipeWire's, the v4l2 file behind its node.
+    QString Path = PropertyText(Properties, "device.path");
+    if (Path.isEmpty() || !Path.startsWith(u'/')) {
+      Path = PropertyText(Properties, "api.v4l2.path");
+    }
+    if (Properties != nullptr) {
+      gst_structure_free(Properties);
+    }
+    if (Path.isEmpty() || std::any_of(Devices.begin(), Devices.end(), [&](const auto &D) {
+          return D.Source == DeviceSource(Path);
+        })) {
+      continue;
+    }
+    gchar *Name = gst_device_get_display_name(Device);
+    GstCaps *Caps = gst_device_get_caps(Device);
+    Devices.push_back({QString::fromUtf8(Name), DeviceSource(Path), BestSize(Caps)});
+    g_free(Name);
+    if (Caps != nullptr) {
+      gst_caps_unref(Caps);
+    }
+  }
+  g_list_free_full(Found, gst_object_unref);
+  gst_device_monitor_stop(Monitor);
+  gst_object_unref(Monitor);
+  // /dev/video0 first, as the first camera always was.
+  std::stable_sort(Devices.begin(), Devices.end(), [](const auto &A, const auto &B) {
+    return A.Source == DeviceSource(DefaultDevice) && B.Source != DeviceSource(DefaultDevice);
+  });
+  return Devices;
+}
+
+QString DeviceLabel(const TCameraDevice &Device) {
+  if (Device.Best.isEmpty()) {
+    return Device.Name;
+  }
+  return QStringLiteral("%1 (%2×%3)")
+      .arg(Device.Name)
+      .arg(Device.Best.width())
+      .arg(Device.Best.height());
 }
 
 Tkelvideo::Tkelvideo(QWidget *Panel, const QString &Source) : FPanel(Panel), FSource(Source) {
@@ -104,12 +227,10 @@ void Tkelvideo::Open() {
   }
   FView = new TkelvideoView(FPanel);
   FView->setGeometry(0, 0, FPanel->width(), FPanel->height());
+  FView->SetOverlay(FOverlay);
   FView->show();
   FState = TState::Live;
   StartPipeline();
-  if (FPipeline == nullptr) {
-    FView->Show({}, NoCameraText());
-  }
 }
 
 bool Tkelvideo::SaveFrame(const QString &FileName) {
@@ -132,6 +253,7 @@ void Tkelvideo::Disconnect() {
     FView->Show({}, {});
   }
   FState = TState::Idle;
+  FProblem.clear();
   if (FOnDetach) {
     FOnDetach();
   }
@@ -139,6 +261,7 @@ void Tkelvideo::Disconnect() {
 
 void Tkelvideo::StartPipeline() {
   if (!GstReady()) {
+    Fail(SourceFailedText(FSource, QStringLiteral("GStreamer 不能启动")));
     return;
   }
   // appsink keeps only the newest frame, so a slow GUI never makes the camera queue up.
@@ -150,13 +273,16 @@ void Tkelvideo::StartPipeline() {
   GstElement *Pipeline = gst_parse_launch(Description.constData(), &Error);
   // A description with an unknown element may still give a pipeline, with the error set.
   if (Error != nullptr) {
+    const QString Why = QString::fromUtf8(Error->message);
     g_error_free(Error);
     if (Pipeline != nullptr) {
       gst_object_unref(Pipeline);
     }
+    Fail(SourceFailedText(FSource, Why));
     return;
   }
   if (Pipeline == nullptr) {
+    Fail(SourceFailedText(FSource, {}));
     return;
   }
   GstElement *Sink =
@@ -168,11 +294,43 @@ void Tkelvideo::StartPipeline() {
       gst_object_unref(Sink);
     }
     gst_object_unref(Pipeline);
+    Fail(NotStartedText());
     return;
   }
   FPipeline = Pipeline;
   FSink = Sink;
   FTimer.start(PreviewRateMs);
+}
+
+QString Tkelvideo::NotStartedText() const {
+  const QString Device = DeviceOf(FSource);
+  if (!Device.isEmpty() && !QFileInfo::exists(Device)) {
+    return NoCameraText();
+  }
+  return SourceFailedText(FSource, {});
+}
+
+void Tkelvideo::Fail(const QString &Problem) {
+  FProblem = Problem;
+  if (FView != nullptr) {
+    FView->Show({}, Problem);
+  }
+  if (FOnProblem) {
+    FOnProblem();
+  }
+}
+
+void Tkelvideo::SetOverlay(TOverlay Fn) {
+  FOverlay = std::move(Fn);
+  if (FView != nullptr) {
+    FView->SetOverlay(FOverlay);
+  }
+}
+
+void Tkelvideo::UpdateOverlay() {
+  if (FView != nullptr) {
+    FView->update();
+  }
 }
 
 void Tkelvideo::StopPipeline() {
@@ -198,8 +356,12 @@ void Tkelvideo::Poll() {
     gst_sample_unref(Sample);
     if (!Frame.isNull()) {
       FFrame = std::move(Frame);
+      FEverFramed = true;
       if (FView != nullptr) {
         FView->Show(FFrame, {});
+      }
+      if (FOnFrame) {
+        FOnFrame(FFrame);
       }
     }
   }
@@ -209,17 +371,28 @@ void Tkelvideo::Poll() {
       gst_bus_pop_filtered(Bus, static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
   gst_object_unref(Bus);
   if (Message != nullptr) {
+    QString Why;
+    if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+      GError *Error = nullptr;
+      gst_message_parse_error(Message, &Error, nullptr);
+      if (Error != nullptr) {
+        Why = QString::fromUtf8(Error->message);
+        g_error_free(Error);
+      }
+    }
     gst_message_unref(Message);
-    CameraLost();
+    // One that never sent a picture did not start.
+    CameraLost(FEverFramed ? CameraGoneText()
+               : DeviceOf(FSource).isEmpty() || QFileInfo::exists(DeviceOf(FSource))
+                   ? SourceFailedText(FSource, Why)
+                   : NoCameraText());
   }
 }
 
-void Tkelvideo::CameraLost() {
+void Tkelvideo::CameraLost(const QString &Why) {
   StopPipeline();
   FFrame = QImage();
-  if (FView != nullptr) {
-    FView->Show({}, NoCameraText());
-  }
+  Fail(Why);
 }
 
 } // namespace quadrel

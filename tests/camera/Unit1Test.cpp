@@ -196,7 +196,8 @@ protected:
 TEST_F(TForm1Test, LooksAsDesignedAndDoesNotOpenTheCameraItself) {
   const QPointer<TForm1> Form = new TForm1(&Owner, Host);
   EXPECT_EQ(Form->windowTitle(), "摄像头拍照");
-  EXPECT_EQ(Form->size(), QSize(508, 568));
+  // The booth's controls go below the picture and 拍照, the window taller by their rows.
+  EXPECT_EQ(Form->size(), QSize(508, 656));
   EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
   EXPECT_TRUE(Form->testAttribute(Qt::WA_DeleteOnClose));
   EXPECT_EQ(Form->Panel1, Form->findChild<QFrame *>(QStringLiteral("Panel1")));
@@ -291,7 +292,11 @@ TEST_F(TForm1Test, WithoutACameraThePhotoStepStopsWithAnError) {
   const QPointer<TForm1> Form = OpenWindow();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FVideo->NoCamera(); }, WaitMs));
 
+  // 拍照 is disabled; called all the same, the photo step refuses.
+  EXPECT_FALSE(Form->Button1->isEnabled());
   Form->Button1->click();
+  EXPECT_TRUE(Boxes.isEmpty());
+  Form->Button1Click();
   ASSERT_EQ(Boxes.size(), 1);
   EXPECT_EQ(Boxes[0].Kind, TBoxKind::Error);
   EXPECT_EQ(Boxes[0].Text, "摄像头没有送来图像");
