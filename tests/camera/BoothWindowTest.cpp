@@ -2,6 +2,7 @@
 // The camera window as a booth, through a GStreamer file source of JPEG frames made here from
 // the sample portrait.
 #include "BoothScenes.h"
+#include "FakeCameraHost.h"
 #include "Unit1.h"
 #include "kelwindows.h"
 
@@ -27,31 +28,6 @@ using test::TScene;
 constexpr int FrameWidth = 640;
 constexpr int FrameHeight = 360;
 
-class TBoothHost : public TCameraHost {
-public:
-  QString Folder;
-  QString Program;
-  QStringList FileList;
-  int CurIndex = -1;
-  QList<int> Filed;
-  QStringList Statuses;
-  TIdPhotoSpec Spec;
-  std::shared_ptr<TFaceModels> Models = std::make_shared<TFaceModels>();
-
-  QString PhotoFolder() const override { return Folder; }
-  QString ProgramFolder() const override { return Program; }
-  int AppendPhoto(const QString &FileName) override {
-    FileList.append(FileName);
-    return int(FileList.size()) - 1;
-  }
-  void SetCurIndex(int Index) override { CurIndex = Index; }
-  void ShowPhoto(int) override {}
-  TIdPhotoSpec IdPhotoSpec() const override { return Spec; }
-  void PhotoFiled(int Index) override { Filed.append(Index); }
-  void CameraStatus(const QString &Text) override { Statuses.append(Text); }
-  std::shared_ptr<TFaceModels> FaceModels() const override { return Models; }
-};
-
 // What the window showed while a stream played, looked at every 10 ms.
 struct TSeen {
   QStringList Guidance; // each text once, in the order first seen
@@ -72,6 +48,7 @@ protected:
       ASSERT_TRUE(File.open(QIODevice::WriteOnly));
     }
     // Loaded before the stream starts, as the main window preloads them.
+    Host.Models = std::make_shared<TFaceModels>();
     ASSERT_TRUE(Host.Models->Load());
     PreviousBox = SetMessageBox(
         [this](TBoxKind, const QString &, const QString &Text) { Boxes.append(Text); });
@@ -137,7 +114,7 @@ protected:
 
   QTemporaryDir Dir;
   QWidget Owner;
-  TBoothHost Host;
+  test::TFakeHost Host;
   QStringList Boxes;
   TMessageBoxFn PreviousBox;
   int Written = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit1.h"
 
+#include "FakeCameraHost.h"
 #include "kelwindows.h"
 
 #include <QDir>
@@ -110,24 +111,7 @@ TEST(TempCaptureFileTest, BesideTheProgramOrElseInTheUserCache) {
 
 // -- The camera window ---------------------------------------------------------------------
 
-// The main window as the camera window sees it.
-class TFakeHost : public TCameraHost {
-public:
-  QString Folder;
-  QString Program;
-  QStringList FileList;
-  int CurIndex = -1;
-  QList<int> Shown;
-
-  QString PhotoFolder() const override { return Folder; }
-  QString ProgramFolder() const override { return Program; }
-  int AppendPhoto(const QString &FileName) override {
-    FileList.append(FileName);
-    return int(FileList.size()) - 1;
-  }
-  void SetCurIndex(int Index) override { CurIndex = Index; }
-  void ShowPhoto(int Index) override { Shown.append(Index); }
-};
+using test::TFakeHost;
 
 struct TBox {
   TBoxKind Kind;
