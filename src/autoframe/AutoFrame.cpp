@@ -11,8 +11,6 @@ namespace quadrel {
 
 namespace {
 
-constexpr double MaxRollDegrees = 8.0;
-
 std::vector<QPointF> LandmarkPoints(const TLandmarks &Points, const TGrayPicture &Picture) {
   std::vector<QPointF> Photo;
   for (const QPointF &P : Points) {
@@ -107,7 +105,7 @@ void TAutoFramer::PlaceOn(TGrayPicture &Picture, int OutWidth, int OutHeight, TP
     Result.FacePoints = BoxPoints(Box, Picture);
     Result.Flags |= afApproximate;
   }
-  if (std::abs(RollDegrees(Result.Face)) > MaxRollDegrees) {
+  if (std::abs(RollDegrees(Result.Face)) > HeadRules(Rule).Roll.High) {
     Result.Flags |= afHeadTilted;
   }
   const TPlacement Placement =

@@ -37,7 +37,7 @@ QPointF ToPhoto(QPointF Point, const TGrayPicture &Picture) {
   return {Point.x() * Picture.ToPhotoX, Point.y() * Picture.ToPhotoY};
 }
 
-TFaceMeasure Measure(const TGrayFace &Face, const TGrayPicture &Picture) {
+TFaceMeasure Measure(const TGrayFace &Face, const TGrayPicture &Picture, int HairBandRows) {
   TFaceMeasure Measured;
   Measured.LeftEye = ToPhoto(Face.LeftEye, Picture);
   Measured.RightEye = ToPhoto(Face.RightEye, Picture);
@@ -48,7 +48,8 @@ TFaceMeasure Measure(const TGrayFace &Face, const TGrayPicture &Picture) {
   const double EyeY = (Face.LeftEye.y() + Face.RightEye.y()) / 2.0;
   const double Centre = (Face.FaceLeft.x() + Face.FaceRight.x()) / 2.0;
   const double Half = SearchShare / 2.0 * std::abs(Face.FaceRight.x() - Face.FaceLeft.x());
-  const THairSearch Search{Centre - Half, Centre + Half, Face.BrowY, EyeY, Face.Chin.y() - EyeY};
+  const THairSearch Search{Centre - Half, Centre + Half,        Face.BrowY,
+                           EyeY,          Face.Chin.y() - EyeY, HairBandRows};
   if (const std::optional<double> Top = FindHairTop(Picture, Search)) {
     Measured.HairTop = *Top * Picture.ToPhotoY;
     Measured.HairTopFound = true;
@@ -69,7 +70,8 @@ QPointF Mean(const TLandmarks &Points, int First, int Last) {
 
 } // namespace
 
-TFaceMeasure MeasureLandmarks(const TLandmarks &Points, const TGrayPicture &Picture) {
+TFaceMeasure MeasureLandmarks(const TLandmarks &Points, const TGrayPicture &Picture,
+                              int HairBandRows) {
   TGrayFace Face;
   Face.LeftEye = Mean(Points, 36, 41);
   Face.RightEye = Mean(Points, 42, 47);
@@ -80,7 +82,7 @@ TFaceMeasure MeasureLandmarks(const TLandmarks &Points, const TGrayPicture &Pict
   for (std::size_t I = 18; I <= 26; ++I) {
     Face.BrowY = std::min(Face.BrowY, Points[I].y());
   }
-  return Measure(Face, Picture);
+  return Measure(Face, Picture, HairBandRows);
 }
 
 TFaceMeasure MeasureBox(const TFaceBox &Box, const TGrayPicture &Picture) {
@@ -95,7 +97,7 @@ TFaceMeasure MeasureBox(const TFaceBox &Box, const TGrayPicture &Picture) {
   Face.FaceLeft = {Centre - BoxFaceWidth / 2.0 * Width, EyeY};
   Face.FaceRight = {Centre + BoxFaceWidth / 2.0 * Width, EyeY};
   Face.BrowY = Box.Top + BoxBrows * Height;
-  return Measure(Face, Picture);
+  return Measure(Face, Picture, 0);
 }
 
 } // namespace quadrel

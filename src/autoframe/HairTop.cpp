@@ -82,7 +82,8 @@ private:
 std::optional<double> FindHairTop(const TGrayPicture &Picture, const THairSearch &Search) {
   const int Left = std::clamp(static_cast<int>(std::floor(Search.Left)), 0, Picture.Width);
   const int Right = std::clamp(static_cast<int>(std::ceil(Search.Right)), 0, Picture.Width);
-  const int Band = std::max(MinBandRows, Picture.Height / BandShare);
+  const int Band = Search.BandRows > 0 ? std::max(MinBandRows, Search.BandRows)
+                                       : std::max(MinBandRows, Picture.Height / BandShare);
   // The rows between which a head's top may be, as top edges of hair rows.
   const auto Highest = std::max(
       Band + MatchRun, static_cast<int>(std::ceil(Search.EyeY - FarthestTop * Search.EyeToChin)));

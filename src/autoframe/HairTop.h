@@ -14,6 +14,8 @@ struct THairSearch {
   double BrowY; // the scan starts here and goes up
   double EyeY;  // with EyeToChin, bounds where a head's top can be
   double EyeToChin;
+  // The rows at the top edge the background is sampled in; 0: the top 1/40, at least two.
+  int BandRows = 0;
 };
 
 // Scans up from the brows to the first rows that match the plain background at the picture's

@@ -21,26 +21,24 @@ struct THeadSize {
 };
 
 THeadSize HeadSize(const TFaceMeasure &Face, int OutWidth, int OutHeight, TPlacementRule Rule) {
-  const double EyeToChin = Face.Chin.y() - EyeLineY(Face);
-  const double ChinToHair = Face.Chin.y() - Face.HairTop;
-  switch (Rule) {
-  case TPlacementRule::Ga461:
-    // GA 461: the face 207 +/- 14 px wide in the 358 px wide crop.
-    return {Face.FaceWidth, true, 207.0 / 358.0 * OutWidth, 193.0 / 358.0 * OutWidth,
-            221.0 / 358.0 * OutWidth};
-  case TPlacementRule::Icao:
-    // ICAO: chin to crown 70-80 % of the height, aim 75 %; the crown is one eye-to-chin
-    // distance above the eye line.
-    return {2.0 * EyeToChin, false, 0.75 * OutHeight, 0.70 * OutHeight, 0.80 * OutHeight};
-  case TPlacementRule::Us:
-    // US: chin to top of head 50-69 % of the height (1 to 1 3/8 in of 2 in), aim 60 %.
-    return {ChinToHair, false, 0.60 * OutHeight, 0.50 * OutHeight, 0.69 * OutHeight};
-  case TPlacementRule::Head:
+  const THeadRules &Rules = HeadRules(Rule);
+  const TBand &Head = Rules.Head;
+  double Photo = 0.0;
+  switch (Rules.HeadBy) {
+  case THeadMeasure::FaceWidth: {
+    const double W = OutWidth;
+    return {Face.FaceWidth, true, Head.AimOn(W), Head.LowOn(W), Head.HighOn(W)};
+  }
+  case THeadMeasure::ChinToCrown:
+    // The crown is one eye-to-chin distance above the eye line.
+    Photo = 2.0 * (Face.Chin.y() - EyeLineY(Face));
+    break;
+  case THeadMeasure::ChinToHair:
+    Photo = Face.Chin.y() - Face.HairTop;
     break;
   }
-  // One-inch and two-inch photos: chin to top of hair 62 % of the height. No standard gives a
-  // tolerance; within 5 points either way the head still fills the photo as these do.
-  return {ChinToHair, false, 0.62 * OutHeight, 0.57 * OutHeight, 0.67 * OutHeight};
+  const double H = OutHeight;
+  return {Photo, false, Head.AimOn(H), Head.LowOn(H), Head.HighOn(H)};
 }
 
 // Where the frame's top edge may go, in view pixels: Aim is the rule's, Lowest the furthest down
@@ -51,31 +49,35 @@ struct TTopRange {
 };
 
 TTopRange TopRange(const TFaceMeasure &Face, double ScaleY, int OutHeight, TPlacementRule Rule) {
+  const THeadRules &Rules = HeadRules(Rule);
   const double Eye = EyeLineY(Face) * ScaleY;
   const double Hair = Face.HairTop * ScaleY;
-  const double Height = OutHeight;
-  switch (Rule) {
-  case TPlacementRule::Ga461: {
-    // GA 461, of the 441 px high crop: the top of the hair 7-21 px below the top edge, aim 14;
-    // the eye line at least 207 px above the bottom edge, which wins over the hair margin.
-    const double Px = Height / 441.0;
-    const double EyeLimit = Eye + 207.0 * Px - Height;
-    return {std::max(Hair - 14.0 * Px, EyeLimit), std::max(Hair - 7.0 * Px, EyeLimit)};
+  const double Crown = Eye - (Face.Chin.y() * ScaleY - Eye);
+  const double H = OutHeight;
+  TTopRange Range{0.0, 0.0};
+  // A margin below the top edge puts the top at the feature less the margin; the eye line's
+  // height above the bottom edge at the eye less the height, plus it.
+  if (Rules.HairMargin.Aimed() && Rules.HairMargin.HasAim()) {
+    Range = {Hair - Rules.HairMargin.AimOn(H), Hair - Rules.HairMargin.LowOn(H)};
+  } else if (Rules.CrownMargin.Aimed() && Rules.CrownMargin.HasAim()) {
+    Range = {Crown - Rules.CrownMargin.AimOn(H), Crown - Rules.CrownMargin.LowOn(H)};
+  } else if (Rules.EyeAboveBottom.Aimed() && Rules.EyeAboveBottom.HasAim()) {
+    // The higher the eyes sit, the less room above the head.
+    Range = {Eye - H + Rules.EyeAboveBottom.AimOn(H), Eye - H + Rules.EyeAboveBottom.HighOn(H)};
   }
-  case TPlacementRule::Icao: {
-    // ICAO: about 10 % above the crown; 3 mm of the 45 is the least 35 x 45 photos accept.
-    const double Crown = Eye - (Face.Chin.y() * ScaleY - Eye);
-    return {Crown - 0.10 * Height, Crown - 3.0 / 45.0 * Height};
+  // The eye line's bounds win over the margin.
+  double Least = -Open;
+  double Most = Open;
+  if (Rules.EyeAboveBottom.Aimed() && !Rules.EyeAboveBottom.HasAim()) {
+    Least = std::max(Least, Eye - H + Rules.EyeAboveBottom.LowOn(H));
+    Most = std::min(Most, Eye - H + Rules.EyeAboveBottom.HighOn(H));
   }
-  case TPlacementRule::Us:
-    // US: the eyes 56-69 % of the height above the bottom edge, aim between, 62.5 %; the higher
-    // they sit, the less room above the head.
-    return {Eye - (1.0 - 0.625) * Height, Eye - (1.0 - 0.69) * Height};
-  case TPlacementRule::Head:
-    break;
+  if (Rules.EyeBelowTop.Aimed()) {
+    Least = std::max(Least, Eye - Rules.EyeBelowTop.HighOn(H));
+    Most = std::min(Most, Eye - Rules.EyeBelowTop.LowOn(H));
   }
-  // One-inch and two-inch photos: 11 % above the hair, and no less than 6 %.
-  return {Hair - 0.11 * Height, Hair - 0.06 * Height};
+  return {std::clamp(Range.Aim, Least, std::max(Least, Most)),
+          std::clamp(Range.Lowest, Least, std::max(Least, Most))};
 }
 
 struct TZoomGeometry {

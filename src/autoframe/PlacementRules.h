@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "HeadRules.h"
 #include "kelViewSize.h"
 
 #include <QPointF>
 
 namespace quadrel {
 
-// Where an ID-photo standard wants the head in the crop.
-enum class TPlacementRule {
-  Ga461, // 居民身份证, GA 461
-  Icao,  // 35 x 45 passport and visa photos
-  Us,    // US passport and visa, 2 x 2 in
-  Head,  // 一寸, 二寸 and custom sizes: the studio convention
-};
-
 // What a result says beside the placement, as bits.
 using TFrameFlags = unsigned;
 inline constexpr TFrameFlags afNoFace = 1;
 inline constexpr TFrameFlags afSeveralFaces = 2;
-inline constexpr TFrameFlags afHeadTilted = 4;    // the eye line turns more than 8 degrees
+inline constexpr TFrameFlags afHeadTilted = 4;    // the eye line turns more than the rule allows
 inline constexpr TFrameFlags afPhotoTooSmall = 8; // even at 100 % the head stays too small
 inline constexpr TFrameFlags afFrameClamped = 16; // pushed back inside the photo, off the rule
 inline constexpr TFrameFlags afApproximate = 32;  // from the face box alone, no landmark model
@@ -46,8 +39,8 @@ struct TPlacement {
   TFrameFlags Flags = 0; // afPhotoTooSmall and afFrameClamped
 };
 
-// The zoom and frame position that put Face where Rule wants it in an OutWidth x OutHeight crop
-// of a PhotoWidth x PhotoHeight photo. The crop is the view's pixels under the frame, so every
+// The zoom and frame position that put Face where Rule's head rules aim in an OutWidth x OutHeight
+// crop of a PhotoWidth x PhotoHeight photo. The crop is the view's pixels under the frame, so every
 // margin and share is of the crop.
 TPlacement PlaceFrame(const TFaceMeasure &Face, int PhotoWidth, int PhotoHeight, int OutWidth,
                       int OutHeight, TPlacementRule Rule);

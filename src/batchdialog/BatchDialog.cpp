@@ -124,6 +124,9 @@ void TBatchDialog::PresetChanged() {
   for (QSpinBox *Box : {WidthBox, HeightBox}) {
     Box->setSuffix(QStringLiteral(" 像素"));
   }
+  if (!Custom) {
+    DpiBox->setValue(Preset.Dpi);
+  }
   WidthBox->setValue(Custom ? FCustomSize.width() : Preset.Width);
   HeightBox->setValue(Custom ? FCustomSize.height() : Preset.Height);
   MinKbBox->setValue(Preset.MinKb);

@@ -9,11 +9,14 @@
 
 namespace quadrel {
 
-// The head's size and place in a finished ID photo by Rule, Face measured in its own pixels.
-// A hair top the scan did not find is not guessed at: what rests on it is left out.
-std::vector<TCheckItem> HeadItems(const TFaceMeasure &Face, QSize Photo, TPlacementRule Rule);
+// The head's size and place in a finished ID photo by Rule's head rules, Face measured in its
+// own pixels, and the eye line's tilt. Every rule the check judges gets an item: without a Face
+// each says "未能测量" with NoFace as the reason, and a hair top the scan did not find is not
+// guessed at, so what rests on it is not measured either.
+std::vector<TCheckItem> HeadItems(const TFaceMeasure *Face, QSize Photo, TPlacementRule Rule,
+                                  const QString &NoFace);
 
-// The eye line's tilt.
-TCheckItem RollItem(const TFaceMeasure &Face);
+// "未能测量（Reason）": an item that did not pass because it could not be measured.
+TCheckItem Unmeasured(const QString &Name, const QString &Required, const QString &Reason);
 
 } // namespace quadrel

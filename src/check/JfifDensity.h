@@ -11,6 +11,10 @@ namespace quadrel {
 // it gives an aspect ratio only.
 std::optional<double> JfifDensity(const QByteArray &Head);
 
+// The JPEG quality, 1 to 100, whose IJG scaling of the standard luminance table comes nearest
+// the file's first table; nothing when Head holds none before the scan.
+std::optional<int> JpegQuality(const QByteArray &Head);
+
 // Enough of a file for JfifDensity: the JFIF segment comes first, at most behind an EXIF one.
 inline constexpr qsizetype JfifHeadBytes = 256 * 1024;
 

@@ -12,6 +12,7 @@
 #include "PlacementRules.h"
 #include "SizePresets.h"
 
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <memory>
@@ -27,12 +28,17 @@ struct TCheckRules {
   int MaxWidth = 0;
   int MaxHeight = 0;
   int Dpi = 0;
+  bool DpiRequired = true; // false: the density is shown, not judged
   qint64 MinBytes = 0;
   qint64 MaxBytes = 0;
+  QString FileRule;   // the office's words for the file rule, shown beside the bytes
+  int MinQuality = 0; // the least JPEG quality the office accepts
   // Without one, the photo's own backdrop is measured and only its evenness is judged.
   std::optional<QRgb> Background;
-  QString BackgroundName; // as the preset names it: 白, 蓝
+  QString BackgroundName;          // as the preset names it: 白, 蓝
+  double BackdropTolerance = 10.0; // CIEDE2000 from Background
   TPlacementRule Rule = TPlacementRule::Head;
+  QString Standard; // the preset's name, for the reports
 };
 
 // Preset's rules for a photo of Width x Height, the size the user gave when the preset is the
@@ -47,10 +53,12 @@ public:
   TPhotoChecker &operator=(const TPhotoChecker &) = delete;
 
   // Checks the JPEG file FileName. Never throws: a photo that cannot be read gets an Error.
-  TCheckReport Check(const QString &FileName, const TCheckRules &Rules) noexcept;
+  // Inside, when given, is the part of the photo that the crop's photo pixels cover, in its
+  // pixels; what lies outside is padding, which fails the check and is not backdrop.
+  TCheckReport Check(const QString &FileName, const TCheckRules &Rules, QRect Inside = {}) noexcept;
 
 private:
-  TCheckReport CheckOrThrow(const QString &FileName, const TCheckRules &Rules);
+  TCheckReport CheckOrThrow(const QString &FileName, const TCheckRules &Rules, QRect Inside);
 
   std::shared_ptr<TFaceModels> FModels;
   std::unique_ptr<TFaceDetector> FDetector;

@@ -214,7 +214,7 @@ TEST(PlaceFrameTest, RollIsTheEyeLinesAngle) {
 
 TEST(SizePresetsTest, PixelsMakeThePrintSizeAtTheirDpi) {
   const auto Presets = SizePresets();
-  ASSERT_EQ(Presets.size(), 7U);
+  ASSERT_EQ(Presets.size(), 8U);
   for (const TSizePreset &Preset : Presets.first(Presets.size() - 1)) {
     SCOPED_TRACE(Preset.Name.toString().toStdString());
     EXPECT_NEAR(Preset.Width * 25.4 / Preset.Dpi, Preset.WidthMm, 0.5);
@@ -242,12 +242,17 @@ TEST(SizePresetsTest, WhatTheOfficesAskOfTheFile) {
     std::u16string_view Name;
     int Width, Height, MaxWidth, MaxHeight, MinKb, MaxKb;
     std::optional<std::array<int, 3>> Backdrop;
+    qint64 MaxBytes = 0;
+    int MinQuality = 0;
   };
+  // "240 kilobytes" read safely as 240,000 bytes, 234 of the KB fields' 1024 bytes.
   const TCase Cases[] = {
       {u"居民身份证", 358, 441, 0, 0, 0, 0, std::array{255, 255, 255}},
-      {u"美国签证 2 × 2 in", 600, 600, 1200, 1200, 0, 240, std::array{255, 255, 255}},
-      {u"学信网学历照片", 480, 640, 0, 0, 100, 500, std::array{100, 197, 255}},
+      {u"美国签证 2 × 2 in", 600, 600, 1200, 1200, 0, 234, std::array{255, 255, 255}, 240'000},
+      {u"学信网学历照片", 480, 640, 0, 0, 0, 0, std::array{100, 197, 255}, 0, 60},
       {u"一寸", 295, 413, 0, 0, 0, 0, std::nullopt},
+      {u"二寸", 413, 579, 0, 0, 0, 0, std::nullopt},
+      {u"二寸 (35 × 53)", 413, 625, 0, 0, 0, 0, std::nullopt},
       {u"自定义", 160, 200, 0, 0, 0, 0, std::nullopt},
   };
   for (const TCase &Case : Cases) {
@@ -259,6 +264,8 @@ TEST(SizePresetsTest, WhatTheOfficesAskOfTheFile) {
     EXPECT_EQ(Preset.MaxHeight, Case.MaxHeight);
     EXPECT_EQ(Preset.MinKb, Case.MinKb);
     EXPECT_EQ(Preset.MaxKb, Case.MaxKb);
+    EXPECT_EQ(Preset.MaxBytes, Case.MaxBytes);
+    EXPECT_EQ(Preset.MinQuality, Case.MinQuality);
     ASSERT_EQ(Preset.Background.has_value(), Case.Backdrop.has_value());
     if (Preset.Background) {
       EXPECT_EQ(

@@ -90,6 +90,14 @@ QByteArray Jpeg(const QImage &Picture) {
     Within("chin to top of head", Chin - Hair, 0.50 * H, 0.69 * H);
     Within("eye line above the bottom", H - Eye, 0.56 * H, 0.69 * H);
     break;
+  case TPlacementRule::Chsi:
+    Within("face width", Face.FaceWidth * Sx, 180.0 / 480 * OutWidth, 300.0 / 480 * OutWidth);
+    Within("eye line below the top", Eye, 200.0 / 640 * H, 300.0 / 640 * H);
+    // As on the ID card, the eye line wins over the hair margin where both cannot hold.
+    if (Eye > 200.0 / 640 * H + 1 && Eye < 300.0 / 640 * H - 1) {
+      Within("hair below the top", Hair, 50.0 / 640 * H, 110.0 / 640 * H);
+    }
+    break;
   case TPlacementRule::Head:
     Within("chin to top of hair", Chin - Hair, 0.57 * H, 0.67 * H);
     Within("hair below the top", Hair, 0.06 * H, 0.11 * H);

@@ -90,8 +90,9 @@ TEST_F(BatchCommandLine, SizeWindowsMillimetresAndDensity) {
   } Cases[] = {
       {{"--max-kb", "50"}, 358, 441, 350, 0, 50},
       {{"--min-kb=20", "--max-kb", "200"}, 358, 441, 350, 20, 200},
-      {{"--preset", "美国"}, 600, 600, 300, 0, 240},
-      {{"--preset", "学信网"}, 480, 640, 300, 100, 500},
+      // 240,000 bytes, in the KB of 1024 bytes the limits count.
+      {{"--preset", "美国"}, 600, 600, 300, 0, 234},
+      {{"--preset", "学信网"}, 480, 640, 300, 0, 0},
       // Given limits win over the preset's, whatever the order.
       {{"--max-kb", "100", "--preset", "美国"}, 600, 600, 300, 0, 100},
       {{"--size", "35x45mm", "--dpi", "300"}, 413, 531, 300, 0, 0},

@@ -260,9 +260,10 @@ TEST_F(BatchRun, AskedToCheckEachPhotoWrittenGetsItsFailedItemsInTheReport) {
     EXPECT_EQ(Rows[I + 1].back(), Expected);
     Failing += R.Check->Passed() ? 0 : 1;
   }
-  // The flag behind Grace Hopper is no plain backdrop; the astronaut's studio backdrop is.
+  // The flag behind Grace Hopper is no plain backdrop, and her cap hides the hair's top; the
+  // astronaut's studio backdrop is plain.
   EXPECT_EQ(Result(Report, Input.filePath("grace-big.jpg")).Check->FailedNames(),
-            QStringList{QStringLiteral("背景均匀")});
+            QStringList({QStringLiteral("背景均匀"), QStringLiteral("头部高度")}));
   EXPECT_TRUE(Result(Report, Input.filePath("astronaut-big.jpg")).Check->Passed());
   EXPECT_EQ(Report.CheckFailedCount(), Failing);
   EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("规格检查：1 张不通过")))

@@ -107,12 +107,18 @@ TEST_F(BatchDialog, APresetsFileSizeWindowFillsTheFieldsAndACustomSizeTakesMilli
     QComboBox *Box = Control<QComboBox>("PresetBox");
     Box->setCurrentIndex(Box->findText(Name));
   };
-  Choose(QStringLiteral("学信网学历照片"));
-  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{100, 500}));
+  Choose(QStringLiteral("美国签证 2 × 2 in"));
+  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{0, 234}));
   Control<QSpinBox>("MaxKbBox")->setValue(300);
-  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{100, 300})) << "the fields stay editable";
+  EXPECT_EQ(Dialog->Settings().Limit, (TSizeLimit{0, 300})) << "the fields stay editable";
   Choose(QStringLiteral("一寸"));
   EXPECT_FALSE(Dialog->Settings().Limit.IsSet());
+  // The density shown is the one written.
+  for (const TSizePreset &Preset : SizePresets().first(SizePresets().size() - 1)) {
+    Choose(Preset.Name.toString());
+    EXPECT_EQ(Control<QSpinBox>("DpiBox")->value(), Preset.Dpi);
+    EXPECT_EQ(Dialog->Settings().Dpi, Preset.Dpi);
+  }
 
   Choose(QStringLiteral("自定义"));
   Control<QSpinBox>("DpiBox")->setValue(300);

@@ -24,13 +24,25 @@ const TSizePreset &Preset(QStringView Name) {
   throw std::invalid_argument("no such preset");
 }
 
+QImage WithHeadroom(const QImage &Photo) {
+  const int Rows = Photo.height() / 8;
+  QImage Out(Photo.width(), Photo.height() + Rows, QImage::Format_RGB32);
+  QPainter Painter(&Out);
+  Painter.drawImage(0, Rows, Photo);
+  // The astronaut's hair comes within 11 rows of her photo's top edge: its row 8 repeated.
+  Painter.drawImage(QRect(0, 0, Photo.width(), Rows), Photo.copy(0, 8, Photo.width(), 1));
+  return Out;
+}
+
 TIdPhotoMaker::TIdPhotoMaker(QString Folder, std::shared_ptr<TFaceModels> Models)
     : FFolder(std::move(Folder)), FFramer(std::move(Models)) {}
 
 QString TIdPhotoMaker::Enlarged(const TPortrait &Portrait, int Factor) {
   const QString Path = FFolder + QStringLiteral("/%1-x%2.jpg").arg(Portrait.Name).arg(Factor);
   if (!QFile::exists(Path)) {
-    const QImage Photo = ReadPhoto(Portrait.Path);
+    // Only where the hair shows against a plain backdrop: Grace Hopper's cap meets a flag.
+    const QImage Photo =
+        Portrait.HairTop ? WithHeadroom(ReadPhoto(Portrait.Path)) : ReadPhoto(Portrait.Path);
     EXPECT_TRUE(WriteFile(Path, Jpeg(Photo.scaled(Photo.size() * Factor, Qt::IgnoreAspectRatio,
                                                   Qt::SmoothTransformation))));
   }
@@ -162,8 +174,11 @@ QImage Repainted(const QImage &Picture, QRgb Colour) {
   };
   std::vector<char> Seen(static_cast<std::size_t>(W) * H, 0);
   std::vector<QPoint> Todo;
-  for (const QPoint Start : {QPoint(0, 0), QPoint(W - 1, 0)}) {
-    const QRgb Seed = Out.pixel(Start);
+  // From every pixel of the top row, each within reach of its own colour: the backdrop shades
+  // from side to side.
+  for (int X = 0; X < W; ++X) {
+    const QPoint Start(X, 0);
+    const QRgb Seed = Picture.pixel(Start);
     Todo.push_back(Start);
     while (!Todo.empty()) {
       const QPoint P = Todo.back();

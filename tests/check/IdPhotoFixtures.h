@@ -22,7 +22,8 @@ class TIdPhotoMaker {
 public:
   TIdPhotoMaker(QString Folder, std::shared_ptr<TFaceModels> Models);
 
-  // Portrait enlarged Factor times and placed for Preset; the crop as Save would cut it.
+  // Portrait given headroom, enlarged Factor times and placed for Preset; the crop as Save would
+  // cut it.
   QImage Crop(const TPortrait &Portrait, int Factor, const TSizePreset &Preset);
   // The same photo placed at ZoomShare of the zoom, the hair kept as far from the top edge.
   QImage SmallerHead(const TPortrait &Portrait, int Factor, const TSizePreset &Preset,
@@ -41,13 +42,16 @@ private:
   TAutoFramer FFramer;
 };
 
+// Photo with an eighth more backdrop above, a backdrop row repeated, so that the hair's top shows
+// against a plain band as a studio's photos have it.
+QImage WithHeadroom(const QImage &Photo);
 // Every channel times Factor, clipped.
 QImage Lit(const QImage &Picture, double Factor);
 // A Gaussian blur of Sigma pixels.
 QImage Blurred(const QImage &Picture, double Sigma);
 // Two copies side by side.
 QImage Twice(const QImage &Picture);
-// The backdrop, as far as it reaches from the top corners within a colour distance, painted
+// The backdrop, as far as it reaches from the top row within a colour distance, painted
 // Colour.
 QImage Repainted(const QImage &Picture, QRgb Colour);
 

@@ -3,6 +3,8 @@
 
 #include "jpegfixtures.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace quadrel {
@@ -56,6 +58,20 @@ TEST(JfifDensityTest, ReadsWhatLibjpegWrites) {
   // libjpeg's own encoder, without a density set, writes JFIF with an aspect ratio only.
   const QByteArray Jpeg = test::EncodeJpeg(test::Quadrants(16, 16), test::TJpegKind::Baseline);
   EXPECT_EQ(JfifDensity(Jpeg), std::nullopt);
+}
+
+// The quality libjpeg was asked for comes back from its tables; no table, no quality.
+TEST(JpegQualityTest, ReadsTheQualityLibjpegWroteAt) {
+  const QImage Picture = test::Quadrants(64, 64);
+  for (const int Quality : {10, 59, 60, 75, 92, 100}) {
+    QByteArray Data;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Picture.save(&Buffer, "JPEG", Quality));
+    EXPECT_EQ(JpegQuality(Data), Quality);
+  }
+  EXPECT_EQ(JpegQuality(QByteArray("\xFF\xD8\xFF\xDA", 4)), std::nullopt);
+  EXPECT_EQ(JpegQuality(QByteArray("GIF89a")), std::nullopt);
 }
 
 } // namespace

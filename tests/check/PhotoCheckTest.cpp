@@ -40,6 +40,15 @@ std::string Listing(const TCheckReport &Report) {
   return Text.toStdString();
 }
 
+const TCheckItem *Item(const TCheckReport &Report, const QString &Name) {
+  for (const TCheckItem &Each : Report.Items) {
+    if (Each.Name == Name) {
+      return &Each;
+    }
+  }
+  return nullptr;
+}
+
 struct TSpoilt {
   const char *Name;
   std::function<QString(test::TIdPhotoMaker &)> Make; // the photo's file
@@ -124,7 +133,8 @@ TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
          R.Width = 2 * Id.Width;
          R.Rule = TPlacementRule::Head;
        },
-       {QStringLiteral("人脸数")}},
+       // The ID card's head is far more of the height than the studio sizes want.
+       {QStringLiteral("人脸数"), QStringLiteral("头部高度")}},
   };
   for (const TSpoilt &Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -139,7 +149,8 @@ TEST_F(PhotoCheckTest, EachSpoiltPhotoFailsItsOwnItem) {
 
 // The backdrop painted as the preset asks, as a studio's or a backdrop replacement's would be.
 TEST_F(PhotoCheckTest, PortraitsPassEveryPresetTheyAreMadeFor) {
-  for (const QStringView Name : {u"居民身份证", u"一寸", u"二寸", u"护照", u"美国签证"}) {
+  for (const QStringView Name :
+       {u"居民身份证", u"一寸", u"二寸", u"二寸 (35 × 53)", u"护照", u"美国签证", u"学信网"}) {
     const TSizePreset &Made = Preset(Name);
     SCOPED_TRACE(Made.Name.toString().toStdString());
     QImage Crop = Maker.Crop(test::Astronaut(), 4, Made);
@@ -155,16 +166,22 @@ TEST_F(PhotoCheckTest, PortraitsPassEveryPresetTheyAreMadeFor) {
   }
 }
 
-TEST_F(PhotoCheckTest, AFlagBehindTheHeadIsNoPlainBackdrop) {
+// Her cap meets the flag: no hair top to measure, and the check says so rather than passing.
+TEST_F(PhotoCheckTest, AFlagBehindTheHeadIsNoPlainBackdropAndHidesTheHairTop) {
   const TSizePreset &Id = Preset(u"居民身份证");
   const QString Photo = Maker.Save("grace.jpg", Maker.Crop(test::GraceHopper(), 3, Id), Id.Dpi);
   TCheckRules Rules = CheckRulesOf(Id, 0, 0);
   Rules.Background.reset();
   const TCheckReport Report = Checker.Check(Photo, Rules);
-  EXPECT_EQ(Report.FailedNames(), QStringList{QStringLiteral("背景均匀")}) << Listing(Report);
+  EXPECT_EQ(Report.FailedNames(),
+            QStringList({QStringLiteral("背景均匀"), QStringLiteral("头顶距上边")}))
+      << Listing(Report);
+  const TCheckItem *Hair = Item(Report, QStringLiteral("头顶距上边"));
+  ASSERT_NE(Hair, nullptr);
+  EXPECT_EQ(Hair->Measured, QStringLiteral("未能测量（头顶被帽子或头发遮住）"));
 }
 
-TEST_F(PhotoCheckTest, WithoutAFaceOnlyThePhotoItselfIsMeasured) {
+TEST_F(PhotoCheckTest, WithoutAFaceEveryFaceItemIsThereAndUnmeasured) {
   const TSizePreset &Custom = SizePresets().back();
   const TCheckReport Report = Checker.Check(
       QStringLiteral(QUADREL_TEST_DATA "/portraits/chelsea.jpg"), CheckRulesOf(Custom, 451, 300));
@@ -172,19 +189,16 @@ TEST_F(PhotoCheckTest, WithoutAFaceOnlyThePhotoItselfIsMeasured) {
   for (const TCheckItem &Item : Report.Items) {
     Names.append(Item.Name);
   }
-  EXPECT_EQ(Names, QStringList({QStringLiteral("像素尺寸"), QStringLiteral("人脸数"),
-                                QStringLiteral("背景颜色"), QStringLiteral("背景均匀")}))
+  EXPECT_EQ(Names, QStringList({"像素尺寸", "人脸数", "背景颜色", "背景均匀", "头部高度",
+                                "头部倾斜", "脸部亮度", "脸部过暗过亮", "清晰度"}))
       << Listing(Report);
-  EXPECT_TRUE(Report.FailedNames().contains(QStringLiteral("人脸数"))) << Listing(Report);
-}
-
-const TCheckItem *Item(const TCheckReport &Report, const QString &Name) {
-  for (const TCheckItem &Each : Report.Items) {
-    if (Each.Name == Name) {
-      return &Each;
-    }
+  // What rests on the face, after the photo's own four.
+  for (std::size_t I = 4; I < Report.Items.size(); ++I) {
+    const TCheckItem &Each = Report.Items[I];
+    EXPECT_EQ(Each.Measured, QStringLiteral("未能测量（未找到人脸）")) << Listing(Report);
+    EXPECT_FALSE(Each.Passed);
   }
-  return nullptr;
+  EXPECT_TRUE(Report.FailedNames().contains(QStringLiteral("人脸数"))) << Listing(Report);
 }
 
 TEST_F(PhotoCheckTest, ASizeWindowTakesLargerPhotosOfTheSameAspectOnly) {

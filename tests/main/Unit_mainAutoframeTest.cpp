@@ -44,8 +44,9 @@ TEST_F(AutoFraming, PresetsFillTheSizeFieldsAndTypingIsCustom) {
   for (int I = 0; I < Presets()->count(); ++I) {
     Names << Presets()->itemText(I);
   }
-  EXPECT_EQ(Names, QStringList({"居民身份证", "一寸", "二寸", "护照/签证 (35 × 45)",
-                                "美国签证 2 × 2 in", "学信网学历照片", "自定义"}));
+  EXPECT_EQ(Names,
+            QStringList({"居民身份证", "一寸", "二寸", "二寸 (35 × 53)", "护照/签证 (35 × 45)",
+                         "美国签证 2 × 2 in", "学信网学历照片", "自定义"}));
   EXPECT_EQ(Presets()->currentText(), QStringLiteral("自定义"));
   EXPECT_EQ(Edit("Edit2")->text(), "160");
   EXPECT_EQ(Edit("Edit3")->text(), "200");

@@ -339,8 +339,7 @@ TEST_F(SafePhotos, AFileSizeWindowPicksTheQualityOrRefusesToWrite) {
   const struct {
     const char16_t *Preset;
     const char *Min, *Max;
-  } Fills[] = {
-      {u"学信网学历照片", "100", "500"}, {u"美国签证 2 × 2 in", "", "240"}, {u"一寸", "", ""}};
+  } Fills[] = {{u"美国签证 2 × 2 in", "", "234"}, {u"学信网学历照片", "", ""}, {u"一寸", "", ""}};
   for (const auto &Fill : Fills) {
     const int Index = Presets->findText(QString::fromUtf16(Fill.Preset));
     Presets->setCurrentIndex(Index);
