@@ -5,6 +5,7 @@
 #include "kelPaintPicture.h"
 #include "kelerror.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <utility>
 
@@ -33,6 +34,10 @@ void TBatchSheets::Write(const std::vector<QImage> &Copies, const QString &FileN
   if (FIsInput(FileName)) {
     throw EKelError(QStringLiteral("%1 是要处理的照片，排版图不覆盖它").arg(FileName));
   }
+  const QString Folder = QFileInfo(FileName).path();
+  if (!QDir().mkpath(Folder)) {
+    throw EKelError(QStringLiteral("不能创建文件夹 %1").arg(Folder));
+  }
   QImage Sheet;
   // On the budget's thread, Qt's smooth scaling would start threads of its pool beside it.
   WithoutQtFanOut([&] { Sheet = RenderSheet(FLayout, Copies, true); });
@@ -48,8 +53,9 @@ QString TBatchSheets::PhotoDone(int Index, const QString &OutputFile, const QIma
     }
     const QFileInfo Output(OutputFile);
     try {
-      Write(std::vector<QImage>(FLayout.Cells.size(), Crop),
-            Output.path() + u'/' + Output.completeBaseName() + QStringLiteral("-排版.jpg"));
+      Write(std::vector<QImage>(FLayout.Cells.size(), Crop), SheetFolderIn(Output.path()) + u'/' +
+                                                                 Output.completeBaseName() +
+                                                                 QStringLiteral("-排版.jpg"));
     } catch (const EKelError &Error) {
       return QStringLiteral("排版图没有写出：%1").arg(Error.Message());
     } catch (const std::bad_alloc &) {
@@ -73,7 +79,8 @@ QString TBatchSheets::PhotoDone(int Index, const QString &OutputFile, const QIma
 }
 
 void TBatchSheets::WriteMixed() {
-  const QString Name = FOutputFolder + u'/' + QStringLiteral("排版-%1.jpg").arg(++FSheets);
+  const QString Name =
+      SheetFolderIn(FOutputFolder) + u'/' + QStringLiteral("排版-%1.jpg").arg(++FSheets);
   const std::vector<QImage> Copies = std::exchange(FPending, {});
   QString Problem;
   try {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The print sheets of a batch run: one beside each ID photo ({name}-排版.jpg), or, mixed,
-// sheets filled with different photos in the order of their names (排版-1.jpg, 排版-2.jpg …)
-// for a class. A mixed sheet is written as soon as the photos before it are done, so only one
-// sheet's crops wait in memory, whatever the folder's size.
+// The print sheets of a batch run, in the output folder's 排版/: one for each ID photo
+// ({name}-排版.jpg), or, mixed, sheets filled with different photos in the order of their names
+// (排版-1.jpg, 排版-2.jpg …) for a class. A mixed sheet is written as soon as the photos before it
+// are done, so only one sheet's crops wait in memory, whatever the folder's size.
 
 #include "BatchSettings.h"
 #include "PrintSheet.h"

@@ -31,8 +31,8 @@ void TSheetControl::Open() {
   Source.CropDpi = FFields.Preset().Dpi;
   Source.Quality = FFields.Quality();
   const QFileInfo Photo(FState.FileList()[FState.CurIndex()]);
-  const QString Offered =
-      Photo.absolutePath() + u'/' + Photo.completeBaseName() + QStringLiteral("-排版.jpg");
+  const QString Offered = SheetFolderIn(Photo.absolutePath()) + u'/' + Photo.completeBaseName() +
+                          QStringLiteral("-排版.jpg");
   if (FDialog) {
     FDialog->close();
   }

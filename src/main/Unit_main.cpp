@@ -105,7 +105,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
       FSave(FFields, *Image1, FView, FState, FCache, FDialogs.SaveName),
       FCheck(this, FFields, FState, FPlacer.Models()),
       FSheet(this, FFields, FState, FSave,
-             {FDialogs.SaveSheetName, FDialogs.ChoosePrinter, {}, {}, nullptr}) {
+             {FDialogs.SaveSheetName, FDialogs.ChoosePrinter, {}, {}, nullptr, {}}) {
   OpenState = &FState;
   auto *Label14 = new QLabel(StatusBar1);
   Label14->setObjectName(QStringLiteral("Label14"));

@@ -2,7 +2,9 @@
 #include "PrintSheet.h"
 
 #include <QPainter>
+#include <QRectF>
 #include <QTransform>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -21,6 +23,11 @@ constexpr std::array<TPaper, 3> PaperList = {{
 
 int Pixels(double Mm, int Dpi) {
   return static_cast<int>(std::lround(Mm * Dpi / MmPerInch));
+}
+
+// Whole pixels of at least Mm: a margin rounded down would be less than it promises.
+int PixelsAtLeast(double Mm, int Dpi) {
+  return static_cast<int>(std::ceil(Mm * Dpi / MmPerInch - 1e-6));
 }
 
 // How many of Side fit into Room with Gap between them.
@@ -43,6 +50,60 @@ const TPaper *FindPaper(QStringView Name) {
   return nullptr;
 }
 
+QString SheetFolderIn(const QString &Folder) {
+  return Folder + (Folder.endsWith(u'/') ? QString() : QStringLiteral("/")) +
+         QStringLiteral("排版");
+}
+
+QString PaperTitle(double WidthMm, double HeightMm) {
+  for (const TPaper &Paper : PaperList) {
+    if (std::abs(Paper.WidthMm - WidthMm) < 0.05 && std::abs(Paper.HeightMm - HeightMm) < 0.05) {
+      return Paper.Name.toString();
+    }
+  }
+  return QStringLiteral("%1 × %2 mm")
+      .arg(QString::number(WidthMm, 'g', 4), QString::number(HeightMm, 'g', 4));
+}
+
+TSheetOnPage PlaceOnPage(const TSheetRequest &Request, QSizeF CopyMm, QSizeF PageMm,
+                         const QMarginsF &UnprintableMm) {
+  TSheetOnPage Placed{{}, Request};
+  const TSheetLayout Layout = LayOutSheet(Request, CopyMm.width(), CopyMm.height());
+  if (Layout.Cells.empty()) {
+    return Placed;
+  }
+  QRect Cells;
+  for (const QRect &Cell : Layout.Cells) {
+    Cells |= Cell;
+  }
+  const double MmPerPixel = MmPerInch / Request.Dpi;
+  const QRectF Copies(Cells.left() * MmPerPixel, Cells.top() * MmPerPixel,
+                      Cells.width() * MmPerPixel, Cells.height() * MmPerPixel);
+  const QRectF Printable = QRectF(QPointF(), PageMm).marginsRemoved(UnprintableMm);
+  if (Printable.contains(Copies)) {
+    return Placed;
+  }
+  if (Copies.width() <= Printable.width() && Copies.height() <= Printable.height()) {
+    // The least move from the corner that brings every copy inside.
+    const auto Shift = [](double Low, double High, double From, double To) {
+      return std::min(std::max(0.0, Low - From), High - To);
+    };
+    Placed.Corner =
+        QPointF(Shift(Printable.left(), Printable.right(), Copies.left(), Copies.right()),
+                Shift(Printable.top(), Printable.bottom(), Copies.top(), Copies.bottom()));
+    Placed.Moved = true;
+    return Placed;
+  }
+  // From the corner, the sheet's margins grow to the edges of the printable part.
+  const QMarginsF &Least = Request.MarginsMm;
+  Placed.Request.MarginsMm =
+      QMarginsF(std::max(Least.left(), Printable.left()), std::max(Least.top(), Printable.top()),
+                std::max(Least.right(), Request.PaperWidthMm - Printable.right()),
+                std::max(Least.bottom(), Request.PaperHeightMm - Printable.bottom()));
+  Placed.LaidAgain = true;
+  return Placed;
+}
+
 double PrintMm(int Pixels, int PhotoDpi, int SheetDpi) {
   return Pixels * MmPerInch / (PhotoDpi > 0 ? PhotoDpi : SheetDpi);
 }
@@ -52,15 +113,22 @@ TSheetLayout LayOutSheet(const TSheetRequest &Request, double PhotoWidthMm, doub
   Layout.Dpi = Request.Dpi;
   Layout.Paper =
       QSize(Pixels(Request.PaperWidthMm, Request.Dpi), Pixels(Request.PaperHeightMm, Request.Dpi));
-  Layout.Gap = Pixels(SheetGapMm, Request.Dpi);
-  const int Margin = Pixels(SheetMarginMm, Request.Dpi);
-  const QSize Room = Layout.Paper - QSize(2 * Margin, 2 * Margin);
+  // Rounded down, where the margins round up: the scissors do not need the last tenth of a
+  // millimetre, and four rows of 一寸 keep to a 6寸 sheet with full margins.
+  Layout.Gap = static_cast<int>(SheetGapMm * Request.Dpi / MmPerInch);
+  const int Left = PixelsAtLeast(Request.MarginsMm.left(), Request.Dpi);
+  const int Top = PixelsAtLeast(Request.MarginsMm.top(), Request.Dpi);
+  const QSize Room =
+      Layout.Paper - QSize(Left + PixelsAtLeast(Request.MarginsMm.right(), Request.Dpi),
+                           Top + PixelsAtLeast(Request.MarginsMm.bottom(), Request.Dpi));
   const QSize Upright(Pixels(PhotoWidthMm, Request.Dpi), Pixels(PhotoHeightMm, Request.Dpi));
   const auto Count = [&](QSize Copy) {
     return FitCount(Room.width(), Copy.width(), Layout.Gap) *
            FitCount(Room.height(), Copy.height(), Layout.Gap);
   };
-  Layout.Turned = Count(Upright.transposed()) > Count(Upright);
+  const int AsUpright = Count(Upright);
+  const int AsTurned = Count(Upright.transposed());
+  Layout.Turned = AsTurned > AsUpright && AsTurned * 10 >= AsUpright * 11;
   Layout.Copy = Layout.Turned ? Upright.transposed() : Upright;
   Layout.Columns = FitCount(Room.width(), Layout.Copy.width(), Layout.Gap);
   Layout.Rows = FitCount(Room.height(), Layout.Copy.height(), Layout.Gap);
@@ -72,8 +140,8 @@ TSheetLayout LayOutSheet(const TSheetRequest &Request, double PhotoWidthMm, doub
   }
   const int BlockWidth = Layout.Columns * (Layout.Copy.width() + Layout.Gap) - Layout.Gap;
   const int BlockHeight = Layout.Rows * (Layout.Copy.height() + Layout.Gap) - Layout.Gap;
-  const QPoint Origin((Layout.Paper.width() - BlockWidth) / 2,
-                      (Layout.Paper.height() - BlockHeight) / 2);
+  const QPoint Origin(Left + (Room.width() - BlockWidth) / 2,
+                      Top + (Room.height() - BlockHeight) / 2);
   for (int I = 0; I < Wanted; ++I) {
     const int Column = I % Layout.Columns;
     const int Row = I / Layout.Columns;

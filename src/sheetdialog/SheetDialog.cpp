@@ -6,9 +6,14 @@
 #include "kelstr.h"
 #include "kelwindows.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace quadrel {
@@ -17,6 +22,15 @@ namespace {
 bool AskPrinter(QWidget *Owner, QPrinter &Printer) {
   QPrintDialog Dialog(&Printer, Owner);
   return Dialog.exec() == QDialog::Accepted;
+}
+
+bool AskToPrint(QWidget *Owner, const QString &Text) {
+  QMessageBox Box(QMessageBox::Warning, QStringLiteral("打印"), Text + QStringLiteral("。"),
+                  QMessageBox::NoButton, Owner);
+  QPushButton *Print = Box.addButton(QStringLiteral("打印"), QMessageBox::AcceptRole);
+  Box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  Box.exec();
+  return Box.clickedButton() == Print;
 }
 
 QString Mm(double Value) {
@@ -39,6 +53,9 @@ TSheetDialog::TSheetDialog(QWidget *Parent, TSheetSource Source, QString Default
   }
   if (!FHooks.ChoosePrinter) {
     FHooks.ChoosePrinter = [this](QPrinter &Printer) { return AskPrinter(this, Printer); };
+  }
+  if (!FHooks.ConfirmPrint) {
+    FHooks.ConfirmPrint = [this](const QString &Text) { return AskToPrint(this, Text); };
   }
   FillChoices();
   const auto Handle = [this](void (TSheetDialog::*Handler)()) {
@@ -134,13 +151,22 @@ void TSheetDialog::Report(const QString &Failed, const std::function<QString()> 
   } catch (...) {
     Said = Failed + CurrentErrorMessage();
   }
-  if (FHooks.Status) {
+  if (FHooks.Status && !Said.isEmpty()) {
     FHooks.Status(Said);
   }
 }
 
 void TSheetDialog::SaveSheet() {
   QString Name = FLastName;
+  // The file dialog opens in the sheets' folder (排版/ beside the photos), made for it where it is
+  // missing; left empty, it goes again.
+  const QDir Offered = QFileInfo(Name).dir();
+  const bool Made = !Offered.exists() && QDir().mkdir(Offered.path());
+  const auto Tidy = qScopeGuard([&] {
+    if (Made) {
+      QDir().rmdir(Offered.path());
+    }
+  });
   if (!FHooks.SaveName(Name)) {
     return;
   }
@@ -165,7 +191,16 @@ void TSheetDialog::PrintSheet() {
     return;
   }
   Report(QStringLiteral("排版图没有打印："), [&] {
-    return PrintSheetOn(Printer, RenderCopies(FLayout, FSource, Asked.CutLines), Asked.Dpi);
+    const TPrintPlan Plan = PlanPrint(Printer, Asked, FSource);
+    if (!Plan.Note.isEmpty() && !FHooks.ConfirmPrint(Plan.Note)) {
+      return QString();
+    }
+    QString Said = PrintSheetOn(Printer, RenderCopies(Plan.Layout, FSource, Asked.CutLines),
+                                Asked.Dpi, Plan.CornerMm);
+    if (!Plan.Note.isEmpty()) {
+      Said += QStringLiteral("；") + Plan.Note;
+    }
+    return Said;
   });
 }
 

@@ -30,6 +30,9 @@ struct TSheetDialogHooks {
   // After the sheet was written to FileName.
   std::function<void(const QString &FileName, const TReplaceReport &Report)> Written;
   const TTrash *Trash = nullptr; // keeps a file the sheet replaces
+  // Before a job that does not print as the preview shows (another paper, the printer's
+  // margins): true to print all the same.
+  std::function<bool(const QString &Text)> ConfirmPrint;
 };
 
 class TSheetDialog : public QDialog, private Ui::SheetDialog {

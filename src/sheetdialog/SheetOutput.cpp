@@ -10,6 +10,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace quadrel {
@@ -53,25 +56,89 @@ QString SheetWrittenText(const QString &FileName, QSize Pixels, int Dpi,
   return Said;
 }
 
-void SetUpPrinter(QPrinter &Printer, const TSheetRequest &Request) {
-  Printer.setDocName(QStringLiteral("排版图"));
-  // The origin at the paper's corner, as the sheet's margins already keep clear of the edges.
-  Printer.setFullPage(true);
+namespace {
+
+constexpr double MmPerInch = 25.4;
+// A paper the printer calls by another name may differ by a fraction of a millimetre, which the
+// sheet's margins absorb.
+constexpr double SamePaperMm = 1;
+
+// The paper's corner as the origin. In the layout itself: a layout in the standard mode with
+// no margins is refused by a printer with hardware margins, and setPageLayout also undoes
+// setFullPage.
+bool PutPaper(QPrinter &Printer, const TSheetRequest &Request) {
   // Exact: 6寸 would otherwise round to the 4 × 6 inch size and the copies would shift.
   const QPageSize Paper(QSizeF(Request.PaperWidthMm, Request.PaperHeightMm), QPageSize::Millimeter,
                         QString(), QPageSize::ExactMatch);
-  // A printer that has no such paper keeps its own; the sheet still prints at its true size.
-  Printer.setPageLayout(QPageLayout(Paper, QPageLayout::Portrait, QMarginsF()));
+  QPageLayout Whole(Paper, QPageLayout::Portrait, QMarginsF());
+  Whole.setMode(QPageLayout::FullPageMode);
+  const bool Taken = Printer.setPageLayout(Whole);
+  Printer.setFullPage(true);
+  const QSizeF Page = Printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+  return Taken && std::abs(Page.width() - Request.PaperWidthMm) < SamePaperMm &&
+         std::abs(Page.height() - Request.PaperHeightMm) < SamePaperMm;
 }
 
-QString PrintSheetOn(QPrinter &Printer, const QImage &Sheet, int Dpi) {
+QString Mm(double Value) {
+  return QString::number(Value, 'f', 1);
+}
+
+} // namespace
+
+void SetUpPrinter(QPrinter &Printer, const TSheetRequest &Request) {
+  Printer.setDocName(QStringLiteral("排版图"));
+  PutPaper(Printer, Request);
+}
+
+TPrintPlan PlanPrint(QPrinter &Printer, const TSheetRequest &Request, const TSheetSource &Source) {
+  QStringList Notes;
+  if (!PutPaper(Printer, Request)) {
+    Notes.append(QStringLiteral("打印机不支持 %1 纸张，将在 %2 上按原尺寸打印")
+                     .arg(PaperTitle(Request.PaperWidthMm, Request.PaperHeightMm),
+                          Printer.pageLayout().pageSize().name()));
+  }
+  QPageLayout Page = Printer.pageLayout();
+  Page.setUnits(QPageLayout::Millimeter);
+  QMarginsF Unprintable = Page.minimumMargins();
+  // Where the printer would not take the whole page, the painter starts at the printable part.
+  const QPointF Origin = Printer.pageRect(QPrinter::Millimeter).topLeft() -
+                         Printer.paperRect(QPrinter::Millimeter).topLeft();
+  Unprintable.setLeft(std::max(Unprintable.left(), Origin.x()));
+  Unprintable.setTop(std::max(Unprintable.top(), Origin.y()));
+  const TSheetOnPage Placed =
+      PlaceOnPage(Request, CopyMm(Request, Source), Page.fullRect().size(), Unprintable);
+  TPrintPlan Plan{LayOutCopies(Placed.Request, Source), Placed.Corner - Origin, {}};
+  if (Plan.Layout.Cells.empty()) {
+    throw EKelError(
+        QStringLiteral("打印机能打印的范围放不下一张照片（纸边 %1、%2、%3、%4 mm 不能打印）")
+            .arg(Mm(Unprintable.left()), Mm(Unprintable.top()), Mm(Unprintable.right()),
+                 Mm(Unprintable.bottom())));
+  }
+  if (Placed.Moved || Placed.LaidAgain) {
+    QString Note =
+        QStringLiteral(
+            "打印机的纸边不能打印（左 %1、上 %2、右 %3、下 %4 mm），照片排在能打印的范围内")
+            .arg(Mm(Unprintable.left()), Mm(Unprintable.top()), Mm(Unprintable.right()),
+                 Mm(Unprintable.bottom()));
+    if (Placed.LaidAgain) {
+      Note += QStringLiteral("，共 %1 张").arg(Plan.Layout.Cells.size());
+    }
+    Notes.append(Note);
+  }
+  Plan.Note = Notes.join(QStringLiteral("；"));
+  return Plan;
+}
+
+QString PrintSheetOn(QPrinter &Printer, const QImage &Sheet, int Dpi, QPointF CornerMm) {
   QPainter Painter;
   if (!Painter.begin(&Printer)) {
     throw EKelError(QStringLiteral("打印机没有准备好"));
   }
   // A pixel of the sheet is 1/Dpi inch, whatever the printer's own resolution.
   const double Scale = static_cast<double>(Printer.resolution()) / Dpi;
-  Painter.drawImage(QRectF(0, 0, Sheet.width() * Scale, Sheet.height() * Scale), Sheet);
+  const QPointF Corner = CornerMm * Printer.resolution() / MmPerInch;
+  Painter.drawImage(QRectF(Corner.x(), Corner.y(), Sheet.width() * Scale, Sheet.height() * Scale),
+                    Sheet);
   if (!Painter.end() || Printer.printerState() == QPrinter::Error) {
     throw EKelError(QStringLiteral("打印机报告了错误"));
   }

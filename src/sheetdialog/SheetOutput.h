@@ -50,8 +50,20 @@ QString SheetWrittenText(const QString &FileName, QSize Pixels, int Dpi,
 
 // Request's paper, the whole of it, before the print dialog shows it.
 void SetUpPrinter(QPrinter &Printer, const TSheetRequest &Request);
-// Prints Sheet at its true size from the paper's corner. Returns what the status line says;
-// throws EKelError when the printer refuses.
-QString PrintSheetOn(QPrinter &Printer, const QImage &Sheet, int Dpi);
+
+struct TPrintPlan {
+  TSheetLayout Layout; // the copies as they print
+  QPointF CornerMm;    // the sheet's corner from the page's
+  QString Note;        // what the user is told before the job goes; empty: nothing to tell
+};
+
+// After the print dialog, whose page setup puts the printer's own paper in place of the sheet's:
+// the sheet's paper again, the whole page, and where the copies go on what the printer took.
+// Throws EKelError when not one copy can be printed.
+TPrintPlan PlanPrint(QPrinter &Printer, const TSheetRequest &Request, const TSheetSource &Source);
+
+// Prints Sheet at its true size, its corner CornerMm from the paper's. Returns what the status
+// line says; throws EKelError when the printer refuses.
+QString PrintSheetOn(QPrinter &Printer, const QImage &Sheet, int Dpi, QPointF CornerMm = {});
 
 } // namespace quadrel

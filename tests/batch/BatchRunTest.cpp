@@ -592,37 +592,51 @@ TEST_F(BatchRun, WithoutAWindowTheReportKeepsItsColumns) {
 namespace quadrel {
 namespace {
 
-// The ID photos' sheets: beside each, or mixed in name order; at 300 dpi in their JFIF header.
-TEST_F(BatchRun, PrintSheetsBesideEachPhotoOrMixed) {
+// The ID photos' sheets: one for each, or mixed in name order; at 300 dpi in their JFIF header,
+// in 排版/ of the folder the photos go to, where no later batch or check of it lists them.
+TEST_F(BatchRun, PrintSheetsForEachPhotoOrMixedInTheirOwnFolder) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
   ApplyPreset(Settings, SizePresets()[1]); // 一寸: 295 x 413 at 300 dpi, 12 to a 6寸 sheet
   struct TCase {
     const char *What;
     const char16_t *Paper;
     bool Mix;
+    bool Overwrite;
     QStringList Sheets;
     QSize Size;
   };
   const TCase Cases[] = {
-      {"one beside each",
+      {"one for each",
        u"6寸",
+       false,
        false,
        {"astronaut-big-排版.jpg", "grace-big-排版.jpg"},
        QSize(1205, 1795)},
-      {"A4", u"A4", false, {"astronaut-big-排版.jpg", "grace-big-排版.jpg"}, QSize(2480, 3508)},
-      {"mixed", u"5寸", true, {"排版-1.jpg"}, QSize(1051, 1500)},
+      {"A4",
+       u"A4",
+       false,
+       false,
+       {"astronaut-big-排版.jpg", "grace-big-排版.jpg"},
+       QSize(2480, 3508)},
+      {"mixed", u"5寸", true, false, {"排版-1.jpg"}, QSize(1051, 1500)},
+      // Last: it writes over the photos.
+      {"over the photos", u"6寸", true, true, {"排版-1.jpg"}, QSize(1205, 1795)},
   };
   for (const TCase &Case : Cases) {
     SCOPED_TRACE(Case.What);
     Settings.SheetPaper = FindPaper(Case.Paper);
     Settings.SheetMix = Case.Mix;
+    Settings.OverwriteOriginals = Case.Overwrite;
     Settings.OutputFolder = Other.filePath(QString::fromLatin1(Case.What));
+    const QString PhotosFolder = Case.Overwrite ? Input.path() : Settings.OutputFolder;
     const TBatchReport Report = Run();
     ASSERT_EQ(Report.Count(TPhotoOutcome::Written), 2);
     EXPECT_TRUE(Report.SheetErrors.isEmpty()) << Report.SheetErrors.join(u'\n').toStdString();
     QStringList Written;
     for (const QString &Sheet : Report.Sheets) {
       Written.append(QFileInfo(Sheet).fileName());
+      EXPECT_EQ(QFileInfo(Sheet).absolutePath(),
+                QDir(PhotosFolder).filePath(QStringLiteral("排版")));
       QImageReader Reader(Sheet);
       const QImage Read = Reader.read();
       EXPECT_EQ(Read.size(), Case.Size);
@@ -630,10 +644,11 @@ TEST_F(BatchRun, PrintSheetsBesideEachPhotoOrMixed) {
     }
     Written.sort();
     EXPECT_EQ(Written, Case.Sheets);
+    EXPECT_EQ(FilesIn(QDir(PhotosFolder).filePath(QStringLiteral("排版"))), Written);
     EXPECT_TRUE(
         SummaryText(Report).contains(QStringLiteral("排版图：%1 张").arg(Case.Sheets.size())));
-    for (const QString &Name : Case.Sheets) {
-      EXPECT_TRUE(FilesIn(Settings.OutputFolder).contains(Name));
+    for (const QString &Photo : BatchPhotos(PhotosFolder)) {
+      EXPECT_FALSE(QFileInfo(Photo).fileName().contains(QStringLiteral("排版"))) << "listed";
     }
   }
   Q_UNUSED(Photos);

@@ -54,19 +54,19 @@ TEST_F(SheetInTheWindow, TheCopiesAreTheCropASaveWrites) {
   EXPECT_TRUE(Dialog()->isVisible());
   EXPECT_EQ(Dialog()->windowModality(), Qt::WindowModal);
   EXPECT_EQ(Dialog()->windowTitle(), QStringLiteral("排版打印"));
-  // 自定义 has no density: a pixel of the crop is a pixel of the sheet; 6寸 takes more of
-  // 160 x 200 turned.
+  // 自定义 has no density: a pixel of the crop is a pixel of the sheet; 6寸 would take 45 of
+  // 160 x 200 turned against 42 upright, too few more to turn them.
   const TSheetLayout &Layout = Dialog()->Layout();
-  ASSERT_TRUE(Layout.Turned);
-  EXPECT_EQ(Layout.Copy, QSize(200, 160));
+  ASSERT_FALSE(Layout.Turned);
+  EXPECT_EQ(Layout.Copy, QSize(160, 200));
 
   SheetName = Other.filePath("sheet.jpg");
   ClickInDialog("Button1");
-  EXPECT_EQ(OfferedSheetName, PhotoPath("p-排版.jpg"));
+  EXPECT_EQ(OfferedSheetName, PhotoPath("排版/p-排版.jpg"));
   EXPECT_TRUE(Status().startsWith(QStringLiteral("排版图已保存：%1").arg(SheetName)))
       << Status().toStdString();
   const QImage Sheet = ReadJpeg(SheetName);
-  const QImage Saved = ReadJpeg(Other.filePath("out.jpg")).transformed(QTransform().rotate(90));
+  const QImage Saved = ReadJpeg(Other.filePath("out.jpg"));
   ASSERT_FALSE(Layout.Cells.empty());
   for (const QRect &Cell : Layout.Cells) {
     EXPECT_LT(MeanDifference(Sheet.copy(Cell), Saved), 1.5);

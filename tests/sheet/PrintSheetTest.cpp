@@ -30,59 +30,86 @@ bool IsWhite(const QImage &Sheet, int X, int Y) {
 
 TEST(LayOutSheet, CopiesGapsMarginsAndTurnsPerPaper) {
   struct TCase {
-    const char16_t *Paper;
+    double PaperWidthMm, PaperHeightMm;
     double WidthMm, HeightMm; // the photo's print size
     int Columns, Rows;
     bool Turned;
   };
   const TCase Cases[] = {
-      {u"6寸", 25, 35, 3, 4, false}, // 一寸
-      {u"6寸", 26, 32, 3, 4, false}, // 居民身份证
-      {u"6寸", 35, 49, 2, 2, false}, // 二寸: turned fits as many, so upright
-      {u"5寸", 35, 45, 2, 2, false}, // 护照
-      {u"6寸", 50.8, 50.8, 1, 2, false},
-      {u"A4", 25, 35, 10, 5, true},   // 一寸: 50 turned against 49 upright
-      {u"5寸", 90, 130, 0, 0, false}, // larger than the paper
+      {102, 152, 25, 35, 3, 4, false}, // 一寸 on 6寸: four rows even with full margins
+      {102, 152, 26, 32, 3, 4, false}, // 居民身份证
+      {102, 152, 35, 49, 2, 2, false}, // 二寸: turned fits as many, so upright
+      {89, 127, 35, 45, 2, 2, false},  // 护照 on 5寸
+      {102, 152, 50.8, 50.8, 1, 2, false},
+      {210, 297, 25, 35, 7, 7, false}, // 一寸 on A4: 50 turned is not 10 % more than 49
+      {210, 297, 26, 32, 7, 8, false}, // 居民身份证 on A4: 60 turned against 56
+      {152, 102, 25, 35, 4, 3, true},  // 一寸 on 6寸 lying: 12 turned against 10
+      {89, 127, 90, 130, 0, 0, false}, // larger than the paper
   };
   for (const TCase &Case : Cases) {
-    const TPaper *Paper = FindPaper(Case.Paper);
-    ASSERT_NE(Paper, nullptr);
-    SCOPED_TRACE(QString::fromUtf16(Case.Paper).toStdString() + " " + std::to_string(Case.WidthMm));
+    SCOPED_TRACE(std::to_string(Case.PaperWidthMm) + " x " + std::to_string(Case.PaperHeightMm) +
+                 ", photo " + std::to_string(Case.WidthMm) + " x " + std::to_string(Case.HeightMm));
     for (const int Dpi : {300, 254}) {
-      const TSheetLayout Layout =
-          LayOutSheet({Paper->WidthMm, Paper->HeightMm, Dpi, 0, true}, Case.WidthMm, Case.HeightMm);
+      const TSheetLayout Layout = LayOutSheet({Case.PaperWidthMm, Case.PaperHeightMm, Dpi, 0, true},
+                                              Case.WidthMm, Case.HeightMm);
       const double PerMm = Dpi / 25.4;
-      EXPECT_EQ(Layout.Paper,
-                QSize(std::lround(Paper->WidthMm * PerMm), std::lround(Paper->HeightMm * PerMm)));
-      EXPECT_EQ(Layout.Turned, Case.Turned);
-      EXPECT_EQ(Layout.Columns * Layout.Rows, Case.Columns * Case.Rows);
+      EXPECT_EQ(Layout.Paper, QSize(std::lround(Case.PaperWidthMm * PerMm),
+                                    std::lround(Case.PaperHeightMm * PerMm)));
+      EXPECT_EQ(Layout.Turned, Case.Turned) << Dpi;
+      EXPECT_EQ(Layout.Columns, Case.Columns) << Dpi;
+      EXPECT_EQ(Layout.Rows, Case.Rows) << Dpi;
       ASSERT_EQ(Layout.Cells.size(), static_cast<std::size_t>(Case.Columns * Case.Rows));
       if (Layout.Cells.empty()) {
         continue;
       }
       const QSize Copy(std::lround(Case.WidthMm * PerMm), std::lround(Case.HeightMm * PerMm));
       EXPECT_EQ(Layout.Copy, Case.Turned ? Copy.transposed() : Copy);
-      const int Gap = std::lround(2 * PerMm);
-      const int Margin = std::lround(3 * PerMm);
+      // The gap is room for scissors, within a tenth of its 2 mm.
+      EXPECT_NEAR(Layout.Gap / PerMm, 2, 0.1);
       QRect All;
       for (std::size_t I = 0; I < Layout.Cells.size(); ++I) {
         const QRect &Cell = Layout.Cells[I];
         All |= Cell;
         if (I % Layout.Columns != 0) {
-          EXPECT_EQ(Cell.left() - Layout.Cells[I - 1].right() - 1, Gap);
+          EXPECT_EQ(Cell.left() - Layout.Cells[I - 1].right() - 1, Layout.Gap);
         }
         if (I >= static_cast<std::size_t>(Layout.Columns)) {
-          EXPECT_EQ(Cell.top() - Layout.Cells[I - Layout.Columns].bottom() - 1, Gap);
+          EXPECT_EQ(Cell.top() - Layout.Cells[I - Layout.Columns].bottom() - 1, Layout.Gap);
         }
       }
-      EXPECT_GE(All.left(), Margin);
-      EXPECT_GE(All.top(), Margin);
-      EXPECT_GE(Layout.Paper.width() - 1 - All.right(), Margin);
-      EXPECT_GE(Layout.Paper.height() - 1 - All.bottom(), Margin);
+      // At least 3 mm of paper at every edge, never a rounded 2.96.
+      EXPECT_GE(All.left() / PerMm, 3);
+      EXPECT_GE(All.top() / PerMm, 3);
+      EXPECT_GE((Layout.Paper.width() - 1 - All.right()) / PerMm, 3);
+      EXPECT_GE((Layout.Paper.height() - 1 - All.bottom()) / PerMm, 3);
       EXPECT_LE(std::abs(All.left() - (Layout.Paper.width() - 1 - All.right())), 1) << "centred";
       EXPECT_LE(std::abs(All.top() - (Layout.Paper.height() - 1 - All.bottom())), 1);
     }
   }
+}
+
+TEST(LayOutSheet, WiderMarginsKeepTheCopiesInsideThemCentredBetween) {
+  TSheetRequest Request{102, 152, 300, 0, true};
+  Request.MarginsMm = QMarginsF(6.35, 12.7, 6.35, 12.7); // a printer's hardware margins
+  const TSheetLayout Layout = LayOutSheet(Request, 25, 35);
+  EXPECT_EQ(Layout.Cells.size(), 9U) << "three rows where four fit at 3 mm";
+  QRect All;
+  for (const QRect &Cell : Layout.Cells) {
+    All |= Cell;
+  }
+  const double PerMm = 300 / 25.4;
+  EXPECT_GE(All.left() / PerMm, 6.35);
+  EXPECT_GE(All.top() / PerMm, 12.7);
+  EXPECT_GE((Layout.Paper.width() - 1 - All.right()) / PerMm, 6.35);
+  EXPECT_GE((Layout.Paper.height() - 1 - All.bottom()) / PerMm, 12.7);
+
+  Request.MarginsMm = QMarginsF(3, 30, 3, 3); // lopsided: the copies keep below the wide top
+  const TSheetLayout Low = LayOutSheet(Request, 25, 35);
+  ASSERT_EQ(Low.Cells.size(), 9U);
+  const int Top = Low.Cells.front().top();
+  const int Bottom = Low.Paper.height() - 1 - Low.Cells.back().bottom();
+  EXPECT_GE(Top / PerMm, 30);
+  EXPECT_LE(std::abs(Top - std::lround(30 * PerMm) - Bottom + std::lround(3 * PerMm)), 2);
 }
 
 TEST(LayOutSheet, AskedForFewerCopiesTakesOnlyTheRowsTheyNeed) {
@@ -118,9 +145,9 @@ TEST(RenderSheet, TheCopiesAreTheCropsPixelsWithCutLinesBetween) {
 }
 
 TEST(RenderSheet, TurnedCopiesAndDensitiesOtherThanTheSheets) {
-  // 一寸 on A4 lies turned: the black corner goes to the top right.
+  // 一寸 on a lying 6寸 sheet lies turned: the black corner goes to the top right.
   const QImage Crop = Marked(295, 413);
-  const TSheetLayout Turned = LayOutSheet({210, 297, 300, 0, false}, 25, 35);
+  const TSheetLayout Turned = LayOutSheet({152, 102, 300, 0, false}, 25, 35);
   ASSERT_TRUE(Turned.Turned);
   const QImage Sheet = RenderSheet(Turned, std::vector<QImage>(1, Crop), false);
   const QRect First = Turned.Cells.front();
@@ -149,6 +176,81 @@ TEST(RenderSheet, MixedSheetsTakeAPhotoPerCell) {
   EXPECT_EQ(Sheet.copy(Layout.Cells[1]), B);
   EXPECT_EQ(Sheet.copy(Layout.Cells[2]), A);
   EXPECT_TRUE(IsWhite(Sheet, Layout.Cells[3].center().x(), Layout.Cells[3].center().y()));
+}
+
+// Where a sheet lies on what a printer takes: every copy inside the printable part, each still at
+// its true size, from the page's corner whenever that already keeps them there.
+TEST(PlaceOnPage, FromTheCornerElseMovedElseLaidAgainInsideWhatPrints) {
+  struct TCase {
+    const char *What;
+    double SheetWidthMm, SheetHeightMm;
+    QSizeF PageMm;
+    QMarginsF UnprintableMm;
+    bool Moved, LaidAgain;
+    std::size_t Copies; // 0: none fit
+  };
+  const QMarginsF Hardware(6.35, 12.7, 6.35, 12.7);
+  const TCase Cases[] = {
+      {"its own paper, no margins", 102, 152, {102, 152}, {}, false, false, 12},
+      {"its own paper within the copies' white",
+       102,
+       152,
+       {102, 152},
+       {2, 2, 2, 2},
+       false,
+       false,
+       12},
+      {"its own paper, hardware margins", 102, 152, {102, 152}, Hardware, false, true, 9},
+      {"on A4, hardware margins", 102, 152, {210, 297}, Hardware, true, false, 12},
+      {"A4 on Letter: the copies end above its edge",
+       210,
+       297,
+       {215.9, 279.4},
+       {},
+       false,
+       false,
+       49},
+      {"A4 on Letter with margins",
+       210,
+       297,
+       {215.9, 279.4},
+       {6.35, 6.35, 6.35, 6.35},
+       true,
+       false,
+       49},
+      {"A4 on A5", 210, 297, {148, 210}, {}, false, true, 25},
+      {"a page too small for one", 102, 152, {30, 30}, {}, false, true, 0},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const TSheetRequest Request{Case.SheetWidthMm, Case.SheetHeightMm, 300, 0, true};
+    const TSheetOnPage Placed = PlaceOnPage(Request, {25, 35}, Case.PageMm, Case.UnprintableMm);
+    EXPECT_EQ(Placed.Moved, Case.Moved);
+    EXPECT_EQ(Placed.LaidAgain, Case.LaidAgain);
+    EXPECT_EQ(Placed.Request.PaperWidthMm, Case.SheetWidthMm) << "the sheet keeps its paper";
+    const TSheetLayout Layout = LayOutSheet(Placed.Request, 25, 35);
+    ASSERT_EQ(Layout.Cells.size(), Case.Copies);
+    if (!Case.Moved) {
+      EXPECT_EQ(Placed.Corner, QPointF());
+    }
+    const double MmPerPixel = 25.4 / 300;
+    const QRectF Printable = QRectF(QPointF(), Case.PageMm).marginsRemoved(Case.UnprintableMm);
+    for (const QRect &Cell : Layout.Cells) {
+      const QRectF OnPage(Placed.Corner + QPointF(Cell.left(), Cell.top()) * MmPerPixel,
+                          QSizeF(Cell.width(), Cell.height()) * MmPerPixel);
+      EXPECT_TRUE(Printable.contains(OnPage)) << OnPage.left() << ", " << OnPage.top() << " – "
+                                              << OnPage.right() << ", " << OnPage.bottom();
+    }
+  }
+}
+
+TEST(Papers, NamesAndTheSheetsFolder) {
+  EXPECT_EQ(PaperTitle(102, 152), QStringLiteral("6寸"));
+  EXPECT_EQ(PaperTitle(210, 297), QStringLiteral("A4"));
+  EXPECT_EQ(PaperTitle(150, 100), QStringLiteral("150 × 100 mm"));
+  EXPECT_EQ(PaperTitle(101.5, 152), QStringLiteral("101.5 × 152 mm"));
+  EXPECT_EQ(SheetFolderIn(QStringLiteral("/photos")), QStringLiteral("/photos/排版"));
+  EXPECT_EQ(SheetFolderIn(QStringLiteral("/")), QStringLiteral("/排版"));
 }
 
 TEST(Papers, TheListStartsWithTheDefault) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,10 +56,11 @@ class SheetDialog : public testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
 
-  void Open(int CropDpi = 300) {
+  void Open(int CropDpi = 300, const QString &Offer = QStringLiteral("p-排版.jpg")) {
     TSheetDialogHooks Hooks;
     Hooks.SaveName = [this](QString &FileName) {
       Offered = FileName;
+      OfferedFolderThere = QFileInfo(FileName).dir().exists();
       if (SaveName.isEmpty()) {
         return false;
       }
@@ -75,8 +77,12 @@ protected:
     };
     Hooks.Status = [this](const QString &Text) { Said.append(Text); };
     Hooks.Trash = &Trash;
+    Hooks.ConfirmPrint = [this](const QString &Text) {
+      Asked.append(Text);
+      return ConfirmPrint;
+    };
     Dialog = std::make_unique<TSheetDialog>(nullptr, TSheetSource{Crop(), CropDpi, 95},
-                                            Folder.filePath(QStringLiteral("p-排版.jpg")), Hooks);
+                                            Folder.filePath(Offer), Hooks);
     ASSERT_TRUE(Settled());
   }
   template <class T> T *Control(const char *Name) const {
@@ -102,6 +108,9 @@ protected:
   QString PdfName;
   QString Offered;
   QStringList Said;
+  bool OfferedFolderThere = false; // as the file dialog opened
+  QStringList Asked;               // before printing
+  bool ConfirmPrint = true;
 };
 
 // A crop four times its print size is scaled down for every sheet, off the GUI thread in the
@@ -167,12 +176,16 @@ TEST_F(SheetDialog, EveryChoiceChangesTheLayoutAndThePreviewFollows) {
   };
   const TCase Cases[] = {
       {"5寸", [this] { Papers()->setCurrentIndex(1); }, {1051, 1500}, 9, false},
-      {"A4", [this] { Papers()->setCurrentIndex(2); }, {2480, 3508}, 50, true},
+      {"A4: 50 turned are too few more than 49 upright",
+       [this] { Papers()->setCurrentIndex(2); },
+       {2480, 3508},
+       49,
+       false},
       {"254 dpi keeps the millimetres",
        [this] { Densities()->setCurrentIndex(1); },
        {2100, 2970},
-       50,
-       true},
+       49,
+       false},
       {"a paper of one's own, wider than high",
        [this] {
          Papers()->setCurrentIndex(3);
@@ -308,6 +321,30 @@ TEST_F(SheetDialog, AReplacedFileGoesToTheTrashAndFailuresSayWhy) {
   EXPECT_TRUE(Said.back().startsWith(QStringLiteral("排版图没有保存：不能创建文件")))
       << Said.back().toStdString();
   EXPECT_FALSE(QFile::exists(SaveName));
+}
+
+// The sheets' own folder beside the photos: the file dialog opens in it, and it stays only
+// when a sheet was written into it.
+TEST_F(SheetDialog, TheOfferedSheetsFolderIsMadeForTheDialogAndKeptOnlyWithASheet) {
+  const QString Sheets = Folder.filePath(QStringLiteral("排版"));
+  Open(300, QStringLiteral("排版/p-排版.jpg"));
+  SaveName.clear();
+  Click("Button1");
+  EXPECT_EQ(Offered, Folder.filePath(QStringLiteral("排版/p-排版.jpg")));
+  EXPECT_TRUE(OfferedFolderThere);
+  EXPECT_FALSE(QFileInfo::exists(Sheets)) << "a cancelled dialog leaves no empty folder";
+
+  SaveName = Folder.filePath(QStringLiteral("elsewhere.jpg"));
+  Click("Button1");
+  EXPECT_FALSE(QFileInfo::exists(Sheets)) << "nor does a sheet written elsewhere";
+  EXPECT_TRUE(QFileInfo::exists(SaveName));
+
+  Open(300, QStringLiteral("排版/p-排版.jpg"));
+  SaveName = Folder.filePath(QStringLiteral("排版/p-排版.jpg"));
+  Click("Button1");
+  EXPECT_TRUE(QFileInfo(Sheets).isDir());
+  EXPECT_FALSE(QImage(SaveName, "JPG").isNull());
+  EXPECT_TRUE(Said.back().startsWith(QStringLiteral("排版图已保存：%1").arg(SaveName)));
 }
 
 TEST_F(SheetDialog, CancelledDialogsWriteNothing) {
