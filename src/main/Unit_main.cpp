@@ -101,7 +101,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
         FBackground.Cancel();
       }),
       FPlacer(FFields, FState), FBackground(FFields, FState, *Image1, FView, FPlacer.Models()),
-      FView(FFields, *Image1, FState, FCache),
+      FView(FFields, *Image1, FState, FCache), FFrame(FState, FView),
       FSave(FFields, *Image1, FView, FState, FCache, FDialogs.SaveName),
       FCheck(this, FFields, FState, FPlacer.Models()),
       FSheet(this, FFields, FState, FSave,
@@ -162,6 +162,7 @@ void TForm_main::ConnectControllers() {
   connect(&FCheck, &TCheckControl::Status, this, &TForm_main::ShowStatus);
   connect(StatusBar1, &QStatusBar::messageChanged, &FCheck, &TCheckControl::StatusShown);
   connect(&FSheet, &TSheetControl::Status, this, &TForm_main::ShowStatus);
+  connect(&FFrame, &TFrameControl::CursorWanted, Image1, &QWidget::setCursor);
 }
 
 void TForm_main::ConnectHandlers() {
@@ -217,7 +218,7 @@ void TForm_main::ConnectKeys() {
   };
   Actions.Place = [this] { Button7Click(); };
   Actions.Zoom = [this](int Steps) { ZoomBy(Steps); };
-  Actions.MoveFrame = [this](int Dx, int Dy) { MoveFrameBy(Dx, Dy); };
+  Actions.MoveFrame = [this](int Dx, int Dy) { FFrame.MoveBy(Dx, Dy); };
   for (std::function<void()> *Action :
        {&Actions.Previous, &Actions.Next, &Actions.Save, &Actions.SaveAs, &Actions.Open,
         &Actions.Undo, &Actions.Place}) {
@@ -241,16 +242,6 @@ void TForm_main::ConnectKeys() {
 void TForm_main::ZoomBy(int Steps) {
   // Through the track bar, so that the number field follows as it does for the slider.
   TrackBar1->setValue(TrackBar1->value() + Steps);
-}
-
-void TForm_main::MoveFrameBy(int Dx, int Dy) {
-  // The same steps as a mouse drag over that distance, from the frame's middle.
-  TSelectFrame F{};
-  FState.Selector().GetFrame(F);
-  const int X = static_cast<int>((static_cast<long long>(F.Left) + F.Points[4].x) / 2);
-  const int Y = static_cast<int>((static_cast<long long>(F.Top) + F.Points[4].y) / 2);
-  Image1MouseDown(ssLeft, X, Y);
-  Image1MouseMove(ssLeft, X + Dx, Y + Dy);
 }
 
 void TForm_main::FormCreate() {
@@ -512,13 +503,9 @@ void TForm_main::Edit2Change() {
     const QSignalBlocker Quiet(ComboBox1);
     ComboBox1->setCurrentIndex(CustomPresetIndex());
   }
-  TSelectFrame F{};
-  FState.Selector().GetFrame(F);
   const int Width = FFields.Width();
   const int Height = FFields.Height();
-  FState.Selector().SetFrameRect(F.Top, F.Left, Width, Height);
-  FState.Selector().GetFrame(F);
-  ShowPhotoFrame(FState.CurIndex(), F, true);
+  FFrame.Resize(Width, Height);
 }
 
 void TForm_main::Button8Click() {
@@ -546,43 +533,11 @@ void TForm_main::Button11Click() {
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
-  if (FState.IsEmpty()) {
-    return;
-  }
-  TSelectFrame F{};
-  FState.Selector().GetFrame(F);
-  const TFrameCode R = FState.Selector().FrameMouseDown(X, Y, Shift, F);
-  if (R == fcNothing || R == fcMove || R == fcNewFrame) {
-    ShowPhotoFrame(FState.CurIndex(), F, true);
-  }
+  FFrame.MouseDown(Shift, X, Y);
 }
 
 void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
-  if (FState.IsEmpty()) {
-    return;
-  }
-  TSelectFrame F{};
-  const TFrameCode R = FState.Selector().FrameMouseMove(X, Y, Shift, F);
-  switch (R) {
-  case fcResizeHover:
-    Image1->setCursor(Qt::CrossCursor);
-    break;
-  case fcTurnHover:
-    Image1->setCursor(Qt::PointingHandCursor);
-    break;
-  case fcInside:
-    Image1->setCursor(Qt::SizeAllCursor);
-    break;
-  case fcResize:
-  case fcTurn:
-  case fcMove:
-  case fcNewFrame:
-    ShowPhotoFrame(FState.CurIndex(), F, true);
-    break;
-  case fcNothing:
-    Image1->setCursor(Qt::ArrowCursor);
-    break;
-  }
+  FFrame.MouseMove(Shift, X, Y);
 }
 
 } // namespace quadrel

@@ -4,6 +4,7 @@
 #include "BackgroundControl.h"
 #include "BatchLaunch.h"
 #include "CheckControl.h"
+#include "FrameControl.h"
 #include "MainFields.h"
 #include "PlacementControl.h"
 #include "SaveControl.h"
@@ -125,7 +126,6 @@ private:
   void ZoomBy(int Steps);
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
-  void MoveFrameBy(int Dx, int Dy);
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
   // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
@@ -150,6 +150,7 @@ private:
   bool FApplyingPreset = false;
   TViewCache FCache;
   TViewControl FView;
+  TFrameControl FFrame;
   TSaveControl FSave;
   TCheckControl FCheck;
   TSheetControl FSheet;

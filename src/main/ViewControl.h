@@ -26,7 +26,7 @@ public:
   // Draws into Image; draws that wait are run on this thread, and dropped when this goes.
   TViewControl(const TMainFields &Fields, TPhotoView &Image, TWorkingState &State,
                TViewCache &Cache);
-  ~TViewControl();
+  ~TViewControl() override;
   TViewControl(const TViewControl &) = delete;
   TViewControl &operator=(const TViewControl &) = delete;
 
