@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -218,7 +219,10 @@ void TForm_main::ConnectKeys() {
   };
   Actions.Place = [this] { Button7Click(); };
   Actions.Zoom = [this](int Steps) { ZoomBy(Steps); };
-  Actions.MoveFrame = [this](int Dx, int Dy) { FFrame.MoveBy(Dx, Dy); };
+  Actions.MoveFrame = [this](int Dx, int Dy) {
+    FFrame.MoveBy(Dx, Dy);
+    RevealFrame();
+  };
   for (std::function<void()> *Action :
        {&Actions.Previous, &Actions.Next, &Actions.Save, &Actions.SaveAs, &Actions.Open,
         &Actions.Undo, &Actions.Place}) {
@@ -242,6 +246,16 @@ void TForm_main::ConnectKeys() {
 void TForm_main::ZoomBy(int Steps) {
   // Through the track bar, so that the number field follows as it does for the slider.
   TrackBar1->setValue(TrackBar1->value() + Steps);
+}
+
+void TForm_main::RevealFrame() {
+  TSelectFrame F{};
+  FState.Selector().GetFrame(F);
+  const qreal Ratio = Image1->devicePixelRatioF();
+  const auto At = [Ratio](int Pixel) { return static_cast<int>(std::floor(Pixel / Ratio)); };
+  // The far corner first, so that a frame larger than the view keeps its top left in sight.
+  ScrollBox1->ensureVisible(At(F.Points[4].x), At(F.Points[4].y), 2, 2);
+  ScrollBox1->ensureVisible(At(F.Left), At(F.Top), 2, 2);
 }
 
 void TForm_main::FormCreate() {
@@ -472,6 +486,7 @@ void TForm_main::Review(const QStringList &Flagged) {
 void TForm_main::ShowPlacement(int Zoom) {
   TrackBar1->setValue(Zoom);
   ShowPhoto(FState.CurIndex());
+  RevealFrame();
 }
 
 void TForm_main::Button7Click() {

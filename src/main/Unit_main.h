@@ -126,6 +126,8 @@ private:
   void ZoomBy(int Steps);
   // A step of one photo either way, from < or >.
   void StepTo(int Step);
+  // Scrolls the photo so that the whole frame is in sight.
+  void RevealFrame();
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
   // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.

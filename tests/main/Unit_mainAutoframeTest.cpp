@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -109,6 +111,35 @@ TEST_F(AutoFraming, AutoPlacementSetsZoomAndFrameByTheRuleAndSavesThatCrop) {
   const QImage Saved = ReadJpeg(PhotoPath("grace.jpg"));
   ASSERT_EQ(Saved.size(), QSize(295, 413));
   EXPECT_LT(MeanDifference(Saved, Expected), 3.0);
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(AutoFraming, TheViewScrollsToThePlacedFrame) {
+  CopyPortrait(GraceHopper().Path, "grace.jpg");
+  Start(Photos.path());
+  Form->show();
+  // A frame that fits the view, on a placed photo that does not.
+  Edit("Edit2")->setText("240");
+  Edit("Edit3")->setText("300");
+  auto *Box = Control<QScrollArea>("ScrollBox1");
+  Click("Button7");
+  ASSERT_TRUE(WaitForPlacement());
+  const auto FrameRect = [this] {
+    const TSelectFrame F = Frame();
+    return QRect(QPoint(F.Left, F.Top), QPoint(F.Points[4].x - 1, F.Points[4].y - 1));
+  };
+  const QRect Placed = FrameRect();
+  // Scrolled away, then placed again: the view comes back to the frame.
+  QScrollBar *Bar = Box->verticalScrollBar();
+  Bar->setValue(Placed.top() > Bar->maximum() / 2 ? 0 : Bar->maximum());
+  ASSERT_FALSE(QRect(-View()->pos(), Box->viewport()->size()).contains(Placed))
+      << "the photo must be larger than the view: " << View()->width() << "x" << View()->height()
+      << " in " << Box->viewport()->width() << "x" << Box->viewport()->height() << ", frame at "
+      << Placed.x() << "," << Placed.y();
+  Click("Button7");
+  ASSERT_TRUE(WaitForPlacement());
+  EXPECT_EQ(FrameRect(), Placed);
+  EXPECT_TRUE(QRect(-View()->pos(), Box->viewport()->size()).contains(Placed));
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 

@@ -4,6 +4,8 @@
 #include "kelGDI.h"
 
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <functional>
@@ -112,6 +114,29 @@ TEST_F(Keys, TheCommandKeys) {
   }
   QTest::keyClick(Focus("Image1"), Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(Edit("Edit1")->text(), Other.path()) << "Ctrl+O chooses a folder";
+}
+
+TEST_F(Keys, TheViewScrollsWithAFrameMovedByKey) {
+  WriteJpeg(Other.filePath("big.jpg"), Pattern(1600, 1400));
+  Form->OpenPath(Other.filePath("big.jpg"));
+  Settle();
+  const auto *Box = Control<QScrollArea>("ScrollBox1");
+  const auto Seen = [&] { return QRect(-View()->pos(), Box->viewport()->size()); };
+  const auto FrameRect = [this] {
+    const TSelectFrame F = Frame();
+    return QRect(QPoint(F.Left, F.Top), QPoint(F.Points[4].x - 1, F.Points[4].y - 1));
+  };
+  ASSERT_LT(Box->viewport()->height(), 1000) << "the photo must be larger than the view";
+  Focus("Image1");
+  for (const Qt::Key Key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Left}) {
+    for (int Press = 0; Press < 100; ++Press) {
+      QTest::keyClick(View(), Key, Qt::AltModifier | Qt::ShiftModifier);
+      ASSERT_TRUE(Seen().contains(FrameRect()))
+          << "key " << Key << " press " << Press << ": frame at " << FrameRect().x() << ","
+          << FrameRect().y();
+    }
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
 TEST_F(Keys, TabReachesThePhoto) {
