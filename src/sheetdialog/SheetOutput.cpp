@@ -79,8 +79,9 @@ bool PutPaper(QPrinter &Printer, const TSheetRequest &Request) {
          std::abs(Page.height() - Request.PaperHeightMm) < SamePaperMm;
 }
 
+// To a hundredth, as printers give their margins in points: 18 pt is 6.35 mm.
 QString Mm(double Value) {
-  return QString::number(Value, 'f', 1);
+  return QString::number(std::round(Value * 100) / 100, 'g', 6);
 }
 
 } // namespace
