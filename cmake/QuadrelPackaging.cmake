@@ -69,8 +69,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the program loads at run time without linking it, so dpkg-shlibdeps cannot see it: the
-# camera's GStreamer elements (videoconvert, decodebin, appsink; v4l2src, jpegdec).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# camera's GStreamer elements (videoconvert, decodebin, appsink; v4l2src, jpegdec) and Qt's
+# Chinese for its own dialogs (qtbase_zh_CN.qm).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-translations-l10n")
 # The windows ask for 宋体 and take the nearest CJK font; face detection reads dlib's models.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, libdlib-data")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

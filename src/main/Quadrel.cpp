@@ -2,6 +2,7 @@
 #include "BatchConsole.h"
 #include "Unit_main.h"
 #include "kelLargeBuffers.h"
+#include "kelTranslations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     return quadrel::RunCommandLine(Line);
   }
   QApplication App(argc, argv);
+  quadrel::LoadQtTranslations(App);
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.lanshi.Quadrel"));
   // A folder or a photo to open, as a file manager or a terminal hands it over.

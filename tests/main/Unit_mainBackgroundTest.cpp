@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QScopeGuard>
 #include <QStatusBar>
 
 using namespace quadrel;
@@ -188,8 +187,6 @@ TEST_F(Background, ACustomColourIsChosenInTheDialogAndShownAsHex) {
 }
 
 TEST_F(Background, ASavesAnswerStaysWhileThePhotoIsPutOnTheColourAgain) {
-  qputenv("XDG_DATA_HOME", QFile::encodeName(Other.filePath("data")));
-  const auto Restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
   CopyPortrait(Astronaut().Path, "a.jpg");
   StartWithColours(Photos.path());
   Click("Button7"); // the frame onto the head, so the saved photo has a face to matte

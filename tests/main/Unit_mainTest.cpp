@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CheckDialog.h"
 #include "DecimalSpinEdit.h"
 #include "HyperLabel.h"
 #include "MainWindowFixture.h"
 #include "PhotoView.h"
 #include "Unit1.h"
 #include "kelGDI.h"
+#include "kelTranslations.h"
 #include "kelvideo.h"
 
+#include <QAbstractButton>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace quadrel;
 using namespace quadrel::test;
@@ -594,6 +600,35 @@ TEST_F(MainWindow, CameraPhotoBecomesTheNextNumberAndTheCurrentPhoto) {
   EXPECT_EQ(TForm_main::CurIndex(), Before);
   EXPECT_EQ(View()->Bitmap().size(), QSize(320, 240));
   EXPECT_EQ(Form->findChild<TForm1 *>(), nullptr) << "the camera window freed itself";
+}
+
+TEST(QtDialogs, SpeakChineseOnceTheTranslationsAreLoaded) {
+  std::unique_ptr<QTranslator> Translator(LoadQtTranslations(*qApp));
+  ASSERT_NE(Translator, nullptr) << "qtbase_zh_CN.qm from qt6-translations-l10n";
+  const auto Texts = [](const QWidget &Dialog) {
+    QStringList Found;
+    for (const QAbstractButton *Button : Dialog.findChildren<QAbstractButton *>()) {
+      Found << Button->text();
+    }
+    return Found.join(u' ');
+  };
+  TCheckDialog Check(nullptr);
+  QFileDialog Save(nullptr);
+  Save.setOption(QFileDialog::DontUseNativeDialog);
+  Save.setAcceptMode(QFileDialog::AcceptSave);
+  QColorDialog Colour;
+  Colour.setOption(QColorDialog::DontUseNativeDialog);
+  const struct {
+    const char *What;
+    const QWidget &Dialog;
+    QString Word;
+  } Cases[] = {{"the check's Close", Check, QStringLiteral("关闭")},
+               {"Save As", Save, QStringLiteral("保存")},
+               {"the colour picker", Colour, QStringLiteral("取消")}};
+  for (const auto &Case : Cases) {
+    EXPECT_TRUE(Texts(Case.Dialog).contains(Case.Word))
+        << Case.What << ": " << Texts(Case.Dialog).toStdString();
+  }
 }
 
 } // namespace
