@@ -38,7 +38,11 @@ QString BackgroundNote(TMatteOutcome Outcome, QRgb Colour) {
   case TMatteOutcome::Replaced:
     return MatteOutcomeText(Outcome, Colour);
   case TMatteOutcome::NotPlain:
-    return QStringLiteral("背景不是纯色");
+    return QStringLiteral("未安装抠图模型，背景不是纯色");
+  case TMatteOutcome::Unreliable:
+    return QStringLiteral("分不清人和背景");
+  case TMatteOutcome::SeveralPeople:
+    return QStringLiteral("画面里有多个人");
   case TMatteOutcome::NoFace:
     break;
   }

@@ -53,7 +53,10 @@ int RunBatch(const TBatchSettings &Settings) {
     Print(stderr, QStringLiteral("\n"));
   }
   PrintLines(stdout, SummaryLines(Report));
-  return Report.AllWritten() && Report.CheckFailedCount() == 0 ? ExitAllWritten : ExitNotAllWritten;
+  // A flagged photo written all the same is still no success.
+  const bool Clean =
+      Report.AllWritten() && Report.CheckFailedCount() == 0 && Report.FlaggedPhotos().isEmpty();
+  return Clean ? ExitAllWritten : ExitNotAllWritten;
 }
 
 int RunCheck(const TCommandLine &Line) {

@@ -60,6 +60,10 @@ QString FlagText(const TPhotoResult &Photo) {
   if (Photo.BelowMinimum) {
     Parts.append(BelowMinimumText());
   }
+  // Why is said in 底色.
+  if (Photo.BackgroundRefused && Photo.Outcome != TPhotoOutcome::Failed) {
+    Parts.append(QStringLiteral("背景未换"));
+  }
   return Parts.join(QStringLiteral("；"));
 }
 

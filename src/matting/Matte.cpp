@@ -3,6 +3,7 @@
 
 #include "FaceRegion.h"
 #include "MattePlanes.h"
+#include "PersonMatte.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,34 +238,7 @@ TBand MakeBand(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer
 
 QImage Composite(const QImage &Image, const TScene &Scene, const std::vector<float> &Alpha,
                  QRgb Colour) {
-  QImage Out = Image.copy();
-  const float New[3] = {static_cast<float>(qRed(Colour)), static_cast<float>(qGreen(Colour)),
-                        static_cast<float>(qBlue(Colour))};
-  for (int Y = 0; Y < Scene.Height; ++Y) {
-    auto *Line = reinterpret_cast<QRgb *>(Out.scanLine(Y));
-    for (int X = 0; X < Scene.Width; ++X) {
-      const std::size_t I = static_cast<std::size_t>(Y) * Scene.Width + X;
-      const float Keep = 1.0f - Alpha[I];
-      if (Keep <= 0.0f) {
-        continue;
-      }
-      if (Keep >= 1.0f) {
-        Line[X] = Colour | 0xff000000u;
-        continue;
-      }
-      // The person's own colour under the old backdrop, F = (I - (1 - a) B) / a, put over the
-      // new one: a F + (1 - a) N = I + (1 - a) (N - B).
-      const float *B = Scene.Backdrop.data() + 3 * I;
-      const float Old[3] = {static_cast<float>(qRed(Line[X])), static_cast<float>(qGreen(Line[X])),
-                            static_cast<float>(qBlue(Line[X]))};
-      int C[3];
-      for (int K = 0; K < 3; ++K) {
-        C[K] = std::clamp(static_cast<int>(std::lround(Old[K] + Keep * (New[K] - B[K]))), 0, 255);
-      }
-      Line[X] = qRgb(C[0], C[1], C[2]);
-    }
-  }
-  return Out;
+  return CompositeOver(Image, Scene.Backdrop, Alpha, Colour);
 }
 
 } // namespace
@@ -277,17 +251,55 @@ QRect BackdropRegion(const QRect &CropArea, QSize Image) {
 
 namespace {
 
-TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request) {
+// Where the backdrop is sampled: outside the head, and with the network's person only where it
+// says backdrop, so shoulders, a hat brim or a raised hand stay out. When it leaves too little,
+// the head's region alone.
+TSampleMask SampleMask(const TFaceRegion &Face, QSize Size, const TPersonPart *Part) {
+  TSampleMask Usable = Face.BackdropCandidates(Size);
+  if (Part == nullptr || Part->Backdrop.empty()) {
+    return Usable;
+  }
+  TSampleMask Narrow(Usable.size());
+  long Before = 0;
+  long After = 0;
+  for (std::size_t I = 0; I < Usable.size(); ++I) {
+    Narrow[I] = Usable[I] && Part->Backdrop[I];
+    Before += Usable[I];
+    After += Narrow[I];
+  }
+  return After * 5 >= Before ? Narrow : Usable;
+}
+
+TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
+                  const std::vector<float> *Given) {
   TMatte Matte;
   const TFaceRegion Face(Request.FacePoints);
   if (Face.Empty() || Image.isNull()) {
     return Matte;
   }
   const QSize Size = Image.size();
-  Matte.Backdrop =
-      FitBackdrop(Image, BackdropRegion(Request.CropArea, Size), Face.BackdropCandidates(Size));
+  std::vector<float> Coarse;
+  if (Given != nullptr) {
+    Coarse = *Given;
+  } else if (Request.Model != nullptr) {
+    Coarse = ModelAlpha(*Request.Model, Image);
+  }
+  const bool Seen = !Coarse.empty();
+  TPersonPart Part;
+  if (Seen) {
+    Part = PartOfFace(Coarse, Face, Size);
+  }
+  const bool Usable = Seen && Part.Verdict == TMatteOutcome::Replaced;
+  Matte.Backdrop = FitBackdrop(Image, BackdropRegion(Request.CropArea, Size),
+                               SampleMask(Face, Size, Usable ? &Part : nullptr));
   if (!IsPlain(Matte.Backdrop)) {
-    Matte.Outcome = TMatteOutcome::NotPlain;
+    if (!Seen) {
+      Matte.Outcome = TMatteOutcome::NotPlain;
+    } else if (!Usable) {
+      Matte.Outcome = Part.Verdict;
+    } else {
+      MatteFromPerson(Image, Request, Face, Coarse, Part, Matte);
+    }
     return Matte;
   }
   TScene Scene = Measure(Image, Matte.Backdrop);
@@ -308,6 +320,7 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request) {
   Band.Region = Matte.Backdrop.Region;
   Estimate(Scene, Person, FitStrong, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise,
            Matte);
+  SoftenOutline(Matte.Alpha, FaceMask, Scene.Width, Scene.Height);
   Matte.Composite = Composite(Image, Scene, Matte.Alpha, Request.Colour);
   Matte.Outcome = TMatteOutcome::Replaced;
   return Matte;
@@ -341,22 +354,45 @@ QRect WorkArea(const QRect &CropArea, QSize Image) {
       .intersected(QRect(QPoint(0, 0), Image));
 }
 
-TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request) {
+namespace {
+
+TMatte ReplaceIn(const QImage &Image, const TMatteRequest &Request,
+                 const std::vector<float> *Person) {
   const QRect Part = WorkArea(Request.CropArea, Image.size());
   if (Part.isEmpty() || Part == Image.rect()) {
-    return MatteWhole(Image, Request);
+    return MatteWhole(Image, Request, Person);
+  }
+  std::vector<float> PartPerson;
+  if (Person != nullptr) {
+    PartPerson.resize(static_cast<std::size_t>(Part.width()) * Part.height());
+    for (int Y = 0; Y < Part.height(); ++Y) {
+      std::copy_n(Person->begin() + static_cast<std::ptrdiff_t>(Part.top() + Y) * Image.width() +
+                      Part.left(),
+                  Part.width(), PartPerson.begin() + static_cast<std::ptrdiff_t>(Y) * Part.width());
+    }
   }
   TMatteRequest Shifted = Request;
   Shifted.CropArea.translate(-Part.topLeft());
   for (QPointF &P : Shifted.FacePoints) {
     P -= Part.topLeft();
   }
-  TMatte Matte = MatteWhole(Image.copy(Part), Shifted);
+  TMatte Matte = MatteWhole(Image.copy(Part), Shifted, Person ? &PartPerson : nullptr);
   Matte.Backdrop.Region.translate(Part.topLeft());
   if (Matte.Outcome == TMatteOutcome::Replaced) {
     Embed(Image, Part, Matte);
   }
   return Matte;
+}
+
+} // namespace
+
+TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request) {
+  return ReplaceIn(Image, Request, nullptr);
+}
+
+TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request,
+                         const std::vector<float> &Person) {
+  return ReplaceIn(Image, Request, &Person);
 }
 
 } // namespace quadrel

@@ -16,16 +16,23 @@
 
 namespace quadrel {
 
+class TPersonModel;
+
 struct TMatteRequest {
   QRect CropArea;                  // where the ID crop lies, in the image's pixels
   std::vector<QPointF> FacePoints; // the face's landmarks in the image's pixels
   QRgb Colour = 0xffffffff;
+  // The matting network: with it any backdrop is replaced, without it plain ones only.
+  const TPersonModel *Model = nullptr;
 };
 
 enum class TMatteOutcome {
   Replaced,
   NotPlain, // the backdrop is not one colour: nothing is replaced
   NoFace,   // no landmarks to anchor the person: nothing is replaced
+  // With the network:
+  Unreliable,    // it does not tell the person from the backdrop around the face
+  SeveralPeople, // the person it finds at the face is joined to another one
 };
 
 // What each pixel was taken as.
@@ -43,6 +50,10 @@ struct TMatte {
 
 // Image is Format_RGB32. Never throws but std::bad_alloc.
 TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request);
+// The same with the person's coarse alpha given, one value per pixel of Image, in place of the
+// network's.
+TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request,
+                         const std::vector<float> &Person);
 
 // What of the image the matte covers: the crop and as much again on each side. The rest keeps
 // its pixels, and the work stays in proportion to the crop however far the view is zoomed.

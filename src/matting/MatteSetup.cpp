@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MatteSetup.h"
 
+#include "PersonModel.h"
 #include "kelViewSize.h"
 
 #include <QRegularExpression>
@@ -34,7 +35,11 @@ QString MatteOutcomeText(TMatteOutcome Outcome, QRgb Colour) {
   case TMatteOutcome::Replaced:
     return QStringLiteral("已换为 %1").arg(ColourName(Colour));
   case TMatteOutcome::NotPlain:
-    return QStringLiteral("背景不是纯色，无法换底色");
+    return QStringLiteral("未安装抠图模型，只能在纯色背景上换底色");
+  case TMatteOutcome::Unreliable:
+    return QStringLiteral("分不清人和背景，无法换底色");
+  case TMatteOutcome::SeveralPeople:
+    return QStringLiteral("画面里有多个人，无法确定换谁");
   case TMatteOutcome::NoFace:
     break;
   }
@@ -45,6 +50,7 @@ TMatteRequest RequestForView(const TFrameResult &Placed, QSize Photo, QSize View
                              QRgb Colour) {
   TMatteRequest Request;
   Request.Colour = Colour;
+  Request.Model = TPersonModel::Shared();
   if (!Placed.Placed || Photo.isEmpty() || View.isEmpty()) {
     return Request;
   }

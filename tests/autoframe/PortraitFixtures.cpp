@@ -4,6 +4,7 @@
 #include "jpegfixtures.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QStringList>
 #include <utility>
 
@@ -20,6 +21,15 @@ TPortrait GraceHopper() {
   return {"grace_hopper", QStringLiteral(QUADREL_TEST_DATA "/portraits/grace_hopper.jpg"),
           {222.3, 190.7}, {306.0, 186.7},
           {272.0, 327.5}, std::nullopt};
+}
+
+QImage TwoPortraits() {
+  QImage Pair(600, 512, QImage::Format_RGB32);
+  QPainter Painter(&Pair);
+  Painter.drawImage(QPoint(0, 0), ReadPhoto(Astronaut().Path), QRect(75, 0, 300, 512));
+  Painter.drawImage(QPoint(300, 0), ReadPhoto(GraceHopper().Path), QRect(115, 60, 300, 512));
+  Painter.end();
+  return Pair;
 }
 
 TPortrait Enlarged(const TPortrait &Portrait, int Factor, const QString &Path) {

@@ -26,6 +26,8 @@ struct TPortrait {
 
 TPortrait Astronaut();
 TPortrait GraceHopper();
+// The astronaut and Grace Hopper side by side, shoulder to shoulder, 600 x 512.
+QImage TwoPortraits();
 
 // The same positions on a copy enlarged by Factor, or mirrored left to right.
 TPortrait Enlarged(const TPortrait &Portrait, int Factor, const QString &Path);

@@ -44,7 +44,7 @@ protected:
     Arguments.replaceInStrings(QStringLiteral("IN"), Input.path());
     Arguments.replaceInStrings(QStringLiteral("OTHER"), Other.path());
     test::DieWithParent(Program);
-    Program.setProcessEnvironment(Headless());
+    Program.setProcessEnvironment(Environment);
     if (Through.isEmpty()) {
       Program.start(QStringLiteral(QUADREL_PROGRAM), Arguments);
     } else {
@@ -87,6 +87,7 @@ protected:
 
   QTemporaryDir Input;
   QTemporaryDir Other;
+  QProcessEnvironment Environment = Headless();
 };
 
 TEST_F(BatchCli, HelpAndVersionPrintTheirTexts) {
@@ -257,6 +258,43 @@ TEST_F(BatchCli, AFolderThatCannotBeReadSaysSo) {
           {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--pdeathsig=KILL"});
   EXPECT_EQ(Locked.Status, 2) << Locked.Out.toStdString();
   EXPECT_EQ(Locked.Err, QStringLiteral("Quadrel：不能读取文件夹 %1\n").arg(Input.path()));
+}
+
+// A backdrop left as it was is a flag like any other: written when asked, said in 标记, and no
+// success. With the matting network Grace Hopper's flag is replaced; without it, it stays.
+TEST_F(BatchCli, ARefusedBackdropIsFlaggedAndExitsWithOneEvenWhenWritten) {
+  const QString Grace = Input.filePath(QStringLiteral("grace.jpg"));
+  ASSERT_TRUE(QFile::copy(test::GraceHopper().Path, Grace));
+  const struct {
+    const char *Name;
+    bool WithModel;
+    int Status;
+    const char *Flag;
+    const char *Background;
+  } Cases[] = {
+      {"with the model", true, 0, "", "已换为 #438EDB"},
+      {"without the model", false, 1, "背景未换", "未安装抠图模型，背景不是纯色"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Environment = Headless();
+    if (!Case.WithModel) {
+      Environment.insert(QStringLiteral("QUADREL_MATTE_MODEL"), Other.filePath("missing.onnx"));
+    }
+    const QString Out = Other.filePath(QString::fromUtf8(Case.Name));
+    const TFinished Done = Run({"--batch", "IN", "--out", Out, "--size", "160x200", "--background",
+                                "blue", "--write-flagged", "--jobs", "1"});
+    EXPECT_EQ(Done.Status, Case.Status) << Done.Out.toStdString() << Done.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Out + "/grace.jpg"));
+    QFile Csv(Out + u'/' + ReportFileName);
+    ASSERT_TRUE(Csv.open(QIODevice::ReadOnly));
+    const QStringList Lines = QString::fromUtf8(Csv.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(Lines.size(), 2);
+    const QStringList Row = Lines[1].split(u',');
+    ASSERT_EQ(Row.size(), 10) << Lines[1].toStdString();
+    EXPECT_EQ(Row[6], QString::fromUtf8(Case.Flag));
+    EXPECT_EQ(Row[9], QString::fromUtf8(Case.Background));
+  }
 }
 
 } // namespace

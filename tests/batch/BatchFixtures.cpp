@@ -35,12 +35,7 @@ QByteArray Png() {
 }
 
 QByteArray TwoFaces() {
-  QImage Pair(600, 512, QImage::Format_RGB32);
-  QPainter Painter(&Pair);
-  Painter.drawImage(QPoint(0, 0), ReadPhoto(Astronaut().Path), QRect(75, 0, 300, 512));
-  Painter.drawImage(QPoint(300, 0), ReadPhoto(GraceHopper().Path), QRect(115, 60, 300, 512));
-  Painter.end();
-  return Jpeg(Pair);
+  return Jpeg(TwoPortraits());
 }
 
 } // namespace

@@ -305,12 +305,12 @@ TEST_F(BatchRun, ABackgroundColourIsPutOnPlainBackdropsAndTheRestFlagged) {
   EXPECT_NEAR(qRed(Corner), 0x43, 8);
   EXPECT_NEAR(qGreen(Corner), 0x8e, 8);
   EXPECT_NEAR(qBlue(Corner), 0xdb, 8);
+  // Her flag is no plain backdrop: the matting network takes her off it.
   const TPhotoResult &Grace = Result(Report, Photos.GraceBig);
-  EXPECT_EQ(Grace.Outcome, TPhotoOutcome::Flagged);
-  EXPECT_EQ(Grace.Background, QStringLiteral("背景不是纯色"));
-  EXPECT_FALSE(QFileInfo::exists(Grace.OutputFile));
+  EXPECT_EQ(Grace.Outcome, TPhotoOutcome::Written);
+  EXPECT_EQ(Grace.Background, QStringLiteral("已换为 #438EDB"));
+  EXPECT_FALSE(Report.FlaggedPhotos().contains(Photos.GraceBig));
   EXPECT_EQ(Result(Report, Photos.Cat).Background, QStringLiteral("未找到人脸"));
-  EXPECT_TRUE(Report.FlaggedPhotos().contains(Photos.GraceBig));
 
   const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(test::ReadFile(Report.CsvFile)));
   ASSERT_FALSE(Rows.empty());
@@ -319,28 +319,37 @@ TEST_F(BatchRun, ABackgroundColourIsPutOnPlainBackdropsAndTheRestFlagged) {
   for (std::size_t I = 0; I < Report.Photos.size(); ++I) {
     EXPECT_EQ(Rows[I + 1].back(), Report.Photos[I].Background);
   }
-  EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("未换底色 1 张")))
+  EXPECT_FALSE(SummaryText(Report).contains(QStringLiteral("未换底色")))
       << SummaryText(Report).toStdString();
 }
 
-TEST_F(BatchRun, AskedToWriteFlaggedOnesANotPlainPhotoIsWrittenAsItIs) {
-  const QString Grace = Input.filePath(QStringLiteral("grace.jpg"));
-  ASSERT_TRUE(QFile::copy(test::GraceHopper().Path, Grace));
+// The astronaut and Grace Hopper side by side, shoulder to shoulder: the person at the chosen face
+// is joined to the other one, and the backdrop stays.
+TEST_F(BatchRun, AskedToWriteFlaggedOnesARefusedBackdropIsWrittenAsItIsAndFlagged) {
+  QTemporaryDir All;
+  const QString Pair = Input.filePath(QStringLiteral("pair.jpg"));
+  ASSERT_TRUE(QFile::copy(test::WriteBatchPhotos(All.path()).TwoFaces, Pair));
   ApplyPreset(Settings, SizePresets().back());
   Settings.Width = 160;
   Settings.Height = 200;
+  Settings.WriteFlagged = true;
   Settings.OutputFolder = Other.filePath(QStringLiteral("keep"));
   const TBatchReport Kept = Run();
   ASSERT_EQ(Kept.Photos.front().Outcome, TPhotoOutcome::Written);
   EXPECT_FALSE(ReportCsv(Kept).contains("底色")) << "no column without a colour";
   Settings.Background = 0xffff0000;
-  Settings.WriteFlagged = true;
   Settings.OutputFolder = Other.filePath(QStringLiteral("red"));
   const TBatchReport Red = Run();
-  ASSERT_EQ(Red.Photos.front().Outcome, TPhotoOutcome::Written);
-  EXPECT_EQ(Red.Photos.front().Background, QStringLiteral("背景不是纯色"));
-  EXPECT_TRUE(test::ReadFile(Red.Photos.front().OutputFile) ==
-              test::ReadFile(Kept.Photos.front().OutputFile));
+  const TPhotoResult &Photo = Red.Photos.front();
+  ASSERT_EQ(Photo.Outcome, TPhotoOutcome::Written);
+  EXPECT_EQ(Photo.Background, QStringLiteral("画面里有多个人"));
+  EXPECT_TRUE(Photo.BackgroundRefused);
+  EXPECT_TRUE(Red.FlaggedPhotos().contains(Pair));
+  EXPECT_TRUE(test::ReadFile(Photo.OutputFile) == test::ReadFile(Kept.Photos.front().OutputFile));
+  const std::vector<QStringList> Rows = ParseCsv(QString::fromUtf8(ReportCsv(Red)));
+  ASSERT_EQ(Rows.size(), 2U);
+  EXPECT_TRUE(Rows[1][6].contains(QStringLiteral("背景未换"))) << Rows[1][6].toStdString();
+  EXPECT_EQ(Rows[1].back(), QStringLiteral("画面里有多个人"));
 }
 
 TEST_F(BatchRun, ManyWorkersWriteTheSameFilesAsOne) {

@@ -122,14 +122,15 @@ TEST_F(Background, TheFaceKeepsItsPixelsAndTheCropIsTheView) {
   EXPECT_LT(MeanDifference(Crop, Shown.copy(Frame().Left, Frame().Top, 160, 200)), 3.0);
 }
 
-TEST_F(Background, AFlagBehindTheHeadOrNoFaceLeavesThePhotoAsItIs) {
+TEST_F(Background, TwoPeopleOrNoFaceLeaveThePhotoAsItIs) {
   const struct {
     const char *Name;
     std::function<void(const QString &)> Write;
     QString Reason;
   } Cases[] = {
-      {"grace.jpg", [](const QString &To) { QFile::copy(GraceHopper().Path, To); },
-       QStringLiteral("背景不是纯色，无法换底色")},
+      // Two people shoulder to shoulder: which of them to take off the backdrop is not told.
+      {"pair.jpg", [](const QString &To) { WriteJpeg(To, TwoPortraits()); },
+       QStringLiteral("画面里有多个人，无法确定换谁")},
       {"pattern.jpg", [](const QString &To) { WriteJpeg(To, Pattern(400, 300)); },
        QStringLiteral("未找到人脸，无法换底色")},
   };

@@ -51,10 +51,15 @@ TEST(MatteOutcomeText, NamesTheColourOrTheReason) {
   EXPECT_EQ(ColourName(0xff00000a), QStringLiteral("#00000A"));
   EXPECT_EQ(MatteOutcomeText(TMatteOutcome::Replaced, 0xff438edb),
             QStringLiteral("已换为 #438EDB"));
+  // Without the matting network only a plain backdrop can be replaced.
   EXPECT_EQ(MatteOutcomeText(TMatteOutcome::NotPlain, 0xff438edb),
-            QStringLiteral("背景不是纯色，无法换底色"));
+            QStringLiteral("未安装抠图模型，只能在纯色背景上换底色"));
   EXPECT_EQ(MatteOutcomeText(TMatteOutcome::NoFace, 0xff438edb),
             QStringLiteral("未找到人脸，无法换底色"));
+  EXPECT_EQ(MatteOutcomeText(TMatteOutcome::SeveralPeople, 0xff438edb),
+            QStringLiteral("画面里有多个人，无法确定换谁"));
+  EXPECT_EQ(MatteOutcomeText(TMatteOutcome::Unreliable, 0xff438edb),
+            QStringLiteral("分不清人和背景，无法换底色"));
 }
 
 TEST(RequestForView, CarriesThePlacementIntoTheViewsPixels) {

@@ -11,14 +11,15 @@ namespace {
 struct TPortraitCase {
   const char *Name;
   TPortrait (*Portrait)();
+  bool WithModel;
   TMatteOutcome Expected;
 };
 
 class PortraitBackdrop : public ::testing::TestWithParam<TPortraitCase> {};
 
 // The astronaut's mottled studio backdrop is plain around her head; Grace Hopper's flag is
-// right behind hers.
-TEST_P(PortraitBackdrop, IsReplacedOnlyWhenPlainAroundTheHead) {
+// right behind hers, and only the matting network takes her off it.
+TEST_P(PortraitBackdrop, IsReplacedWhenPlainAroundTheHeadOrWithTheNetwork) {
   const TPortraitCase &Case = GetParam();
   const TPortrait Portrait = Case.Portrait();
   TAutoFramer Framer(std::make_shared<TFaceModels>());
@@ -27,8 +28,14 @@ TEST_P(PortraitBackdrop, IsReplacedOnlyWhenPlainAroundTheHead) {
   const TFrameResult Placed = Framer.Place(Portrait.Path, 160, 200, TPlacementRule::Head);
   ASSERT_TRUE(Placed.Placed) << Placed.Error.toStdString();
   const QImage Photo = ReadPhoto(Portrait.Path).convertToFormat(QImage::Format_RGB32);
-  const TMatteRequest Request =
+  TMatteRequest Request =
       RequestForView(Placed, Photo.size(), Photo.size(), QSize(160, 200), BlueBackground);
+  if (Case.WithModel && Request.Model == nullptr) {
+    GTEST_SKIP() << "this build has no matting model";
+  }
+  if (!Case.WithModel) {
+    Request.Model = nullptr;
+  }
   const TMatte Matte = ReplaceBackground(Photo, Request);
   EXPECT_EQ(Matte.Outcome, Case.Expected)
       << "noise " << Matte.Backdrop.Noise << " outliers " << Matte.Backdrop.OutlierShare
@@ -37,8 +44,11 @@ TEST_P(PortraitBackdrop, IsReplacedOnlyWhenPlainAroundTheHead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Portraits, PortraitBackdrop,
-    ::testing::Values(TPortraitCase{"astronaut", Astronaut, TMatteOutcome::Replaced},
-                      TPortraitCase{"grace_hopper", GraceHopper, TMatteOutcome::NotPlain}),
+    ::testing::Values(TPortraitCase{"astronaut", Astronaut, false, TMatteOutcome::Replaced},
+                      TPortraitCase{"grace_hopper", GraceHopper, false, TMatteOutcome::NotPlain},
+                      TPortraitCase{"astronaut_model", Astronaut, true, TMatteOutcome::Replaced},
+                      TPortraitCase{"grace_hopper_model", GraceHopper, true,
+                                    TMatteOutcome::Replaced}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FaceRegion.h"
+#include "Matte.h"
+#include "MattePlanes.h"
+#include "MatteScenes.h"
+
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace quadrel::test {
+namespace {
+
+constexpr int Width = 480;
+constexpr int Height = 640;
+constexpr QRgb Blue = 0xff438edb;
+
+// What the network gives: the person's alpha at a quarter of the photo's resolution, drawn back
+// up, so its edge is soft and a few pixels off.
+std::vector<float> Coarse(const std::vector<float> &Alpha, int W, int H) {
+  constexpr int Step = 4;
+  const int SW = W / Step;
+  const int SH = H / Step;
+  std::vector<float> Small(static_cast<std::size_t>(SW) * SH);
+  for (int Y = 0; Y < SH; ++Y) {
+    for (int X = 0; X < SW; ++X) {
+      float Sum = 0.0f;
+      for (int DY = 0; DY < Step; ++DY) {
+        for (int DX = 0; DX < Step; ++DX) {
+          Sum += Alpha[static_cast<std::size_t>(Y * Step + DY) * W + X * Step + DX];
+        }
+      }
+      Small[static_cast<std::size_t>(Y) * SW + X] = Sum / (Step * Step);
+    }
+  }
+  std::vector<float> Out(Alpha.size());
+  for (int Y = 0; Y < H; ++Y) {
+    const double FY = std::clamp((Y + 0.5) / Step - 0.5, 0.0, SH - 1.0);
+    const int Y0 = static_cast<int>(FY);
+    const int Y1 = std::min(Y0 + 1, SH - 1);
+    for (int X = 0; X < W; ++X) {
+      const double FX = std::clamp((X + 0.5) / Step - 0.5, 0.0, SW - 1.0);
+      const int X0 = static_cast<int>(FX);
+      const int X1 = std::min(X0 + 1, SW - 1);
+      const auto At = [&](int PX, int PY) {
+        return static_cast<double>(Small[static_cast<std::size_t>(PY) * SW + PX]);
+      };
+      const double Top = At(X0, Y0) + (At(X1, Y0) - At(X0, Y0)) * (FX - X0);
+      const double Bottom = At(X0, Y1) + (At(X1, Y1) - At(X0, Y1)) * (FX - X0);
+      Out[static_cast<std::size_t>(Y) * W + X] =
+          static_cast<float>(Top + (Bottom - Top) * (FY - Y0));
+    }
+  }
+  return Out;
+}
+
+enum class TSecond { None, Apart, Joined };
+
+// A second person, head and shoulders, to the photo's right: apart from the first, or with its
+// head against the first one's at the face's height.
+void AddSecondPerson(TMatteScene &Scene, TSecond Second) {
+  if (Second == TSecond::None) {
+    return;
+  }
+  const QRectF Face = TFaceRegion(Scene.FacePoints).Bounds();
+  const double FW = Face.width();
+  const double CX = Second == TSecond::Apart ? Width - 0.45 * FW : Face.center().x() + 1.9 * FW;
+  QImage Mask(Width, Height, QImage::Format_Grayscale8);
+  Mask.fill(0);
+  QPainter Painter(&Mask);
+  Painter.setRenderHint(QPainter::Antialiasing);
+  Painter.setPen(Qt::NoPen);
+  Painter.setBrush(Qt::white);
+  Painter.drawEllipse(QPointF(CX, Face.center().y()), 0.55 * FW, 0.75 * Face.height());
+  Painter.drawRect(QRectF(CX - 1.2 * FW, Face.bottom() + 0.9 * Face.height(), 2.4 * FW, Height));
+  if (Second == TSecond::Joined) {
+    // The two heads touch: hair against hair.
+    Painter.drawRect(QRectF(Face.center().x(), Face.center().y() - 0.2 * Face.height(),
+                            CX - Face.center().x(), 0.4 * Face.height()));
+  }
+  Painter.end();
+  for (int Y = 0; Y < Height; ++Y) {
+    const uchar *M = Mask.constScanLine(Y);
+    auto *P = reinterpret_cast<QRgb *>(Scene.Photo.scanLine(Y));
+    for (int X = 0; X < Width; ++X) {
+      const float A = static_cast<float>(M[X]) / 255.0f;
+      if (A <= 0.0f) {
+        continue;
+      }
+      const QRgb Old = P[X];
+      const QRgb Shirt = qRgb(150, 40, 60);
+      const auto Mix = [A](int F, int B) {
+        return static_cast<int>(std::lround(A * F + (1 - A) * B));
+      };
+      P[X] = qRgb(Mix(qRed(Shirt), qRed(Old)), Mix(qGreen(Shirt), qGreen(Old)),
+                  Mix(qBlue(Shirt), qBlue(Old)));
+      float &T = Scene.Alpha[static_cast<std::size_t>(Y) * Width + X];
+      T = std::max(T, A);
+    }
+  }
+}
+
+struct TStepCase {
+  const char *Name;
+  TBackdropKind Kind;
+  TSecond Second;
+  TMatteOutcome Expected;
+};
+
+class PersonMatteSteps : public ::testing::TestWithParam<TStepCase> {};
+
+// From the coarse person to the trimap and the matte: the plain backdrops keep the exact engine,
+// the others take the person's edge from the photo; a second person apart is left out, one
+// joined at the face's height is refused.
+TEST_P(PersonMatteSteps, TakeThePersonOfTheFace) {
+  const TStepCase &Case = GetParam();
+  TMatteScene Scene = MakeScene(Width, Height, Case.Kind);
+  const std::vector<float> Truth = Scene.Alpha;
+  AddSecondPerson(Scene, Case.Second);
+  const std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
+  const TMatteRequest Request{Scene.CropArea, Scene.FacePoints, Blue};
+  const TMatte Matte = ReplaceBackground(Scene.Photo, Request, Person);
+  ASSERT_EQ(Matte.Outcome, Case.Expected);
+  if (Case.Expected != TMatteOutcome::Replaced) {
+    EXPECT_TRUE(Matte.Composite.isNull()) << "nothing is replaced";
+    return;
+  }
+  const QRect Crop = Scene.CropArea.intersected(Scene.Photo.rect());
+  const std::vector<unsigned char> Face = TFaceRegion(Scene.FacePoints).Inside(Scene.Photo.size());
+  // The backdrop well away from the person's true edge.
+  TMask TrueOut(Scene.Alpha.size());
+  for (std::size_t I = 0; I < TrueOut.size(); ++I) {
+    TrueOut[I] = Scene.Alpha[I] > 0.0f;
+  }
+  const TMask NearPerson = TChamfer(Width, Height).Near(TrueOut, 1, 6.0);
+  double Error = 0.0;
+  long FaceChanged = 0;
+  long BackdropLeft = 0;
+  for (int Y = Crop.top(); Y <= Crop.bottom(); ++Y) {
+    for (int X = Crop.left(); X <= Crop.right(); ++X) {
+      const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+      Error += std::abs(Matte.Alpha[I] - Truth[I]);
+      FaceChanged += Face[I] && Matte.Composite.pixel(X, Y) != Scene.Photo.pixel(X, Y);
+      if (!NearPerson[I]) {
+        BackdropLeft += Matte.Composite.pixel(X, Y) != Blue;
+      }
+    }
+  }
+  const double Pixels = static_cast<double>(Crop.width()) * Crop.height();
+  // The coarse person alone errs by about this much at its soft edge.
+  EXPECT_LE(Error / Pixels, 0.04) << "mean alpha error over the crop";
+  EXPECT_EQ(FaceChanged, 0);
+  EXPECT_EQ(BackdropLeft, 0) << "backdrop pixels away from the person not on the new colour";
+  if (Case.Second == TSecond::Apart) {
+    // The second person's middle, well away from the first.
+    const QRectF F = TFaceRegion(Scene.FacePoints).Bounds();
+    const QPoint Middle(static_cast<int>(Width - 0.45 * F.width()),
+                        static_cast<int>(F.center().y()));
+    EXPECT_EQ(Matte.Alpha[static_cast<std::size_t>(Middle.y()) * Width + Middle.x()], 0.0f)
+        << "the other person is left out";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, PersonMatteSteps,
+    ::testing::Values(
+        TStepCase{"plain", TBackdropKind::White, TSecond::None, TMatteOutcome::Replaced},
+        TStepCase{"gradient", TBackdropKind::StrongGradient, TSecond::None,
+                  TMatteOutcome::Replaced},
+        TStepCase{"flag", TBackdropKind::Flag, TSecond::None, TMatteOutcome::Replaced},
+        TStepCase{"bookcase", TBackdropKind::Bookcase, TSecond::None, TMatteOutcome::Replaced},
+        TStepCase{"second_person_apart", TBackdropKind::Bookcase, TSecond::Apart,
+                  TMatteOutcome::Replaced},
+        TStepCase{"second_person_joined", TBackdropKind::Bookcase, TSecond::Joined,
+                  TMatteOutcome::SeveralPeople}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+TEST(PersonMatte, AnUndecidedPersonIsRefused) {
+  const TMatteScene Scene = MakeScene(Width, Height, TBackdropKind::Flag);
+  const std::vector<float> Undecided(Scene.Alpha.size(), 0.5f);
+  const TMatte Matte =
+      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Undecided);
+  EXPECT_EQ(Matte.Outcome, TMatteOutcome::Unreliable);
+  // Without the network nothing but a plain backdrop is replaced.
+  EXPECT_EQ(ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}).Outcome,
+            TMatteOutcome::NotPlain);
+}
+
+// The outermost pixels of the silhouette are partly backdrop: on the new colour they must not
+// keep the old one's value, which shows as a line around the person.
+TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
+  for (const TBackdropKind Kind : {TBackdropKind::White, TBackdropKind::Bookcase}) {
+    SCOPED_TRACE(static_cast<int>(Kind));
+    const TMatteScene Scene = MakeScene(Width, Height, Kind);
+    const std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
+    const TMatte Matte =
+        ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
+    ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
+    const std::vector<unsigned char> Face =
+        TFaceRegion(Scene.FacePoints).Inside(Scene.Photo.size());
+    long Ring = 0;
+    long Kept = 0;
+    for (int Y = 1; Y + 1 < Height; ++Y) {
+      for (int X = 1; X + 1 < Width; ++X) {
+        const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+        const auto Out = [&](std::size_t J) { return Matte.Alpha[J] <= 0.0f; };
+        if (Matte.Alpha[I] <= 0.0f || Face[I] ||
+            !(Out(I - 1) || Out(I + 1) || Out(I - Width) || Out(I + Width))) {
+          continue;
+        }
+        ++Ring;
+        Kept += Matte.Composite.pixel(X, Y) == Scene.Photo.pixel(X, Y);
+      }
+    }
+    ASSERT_GT(Ring, 500);
+    EXPECT_LE(static_cast<double>(Kept), 0.05 * static_cast<double>(Ring))
+        << Kept << " of " << Ring << " outermost pixels keep their old value";
+  }
+}
+
+} // namespace
+} // namespace quadrel::test
