@@ -11,7 +11,6 @@
 #include "SaveControl.h"
 #include "SizePresets.h"
 #include "kelFile.h"
-#include "kelFindFile.h"
 #include "kelerror.h"
 #include "kelimage.h"
 #include "kelwindows.h"
@@ -23,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,6 +103,7 @@ TForm_main::TForm_main(TMainDialogs Dialogs, const QString &ProgramFolder, QWidg
       }),
       FPlacer(FFields, FState), FBackground(FFields, FState, *Image1, FView, FPlacer.Models()),
       FView(FFields, *Image1, FState, FCache), FFrame(FState, FView),
+      FFolder(FState, FCache, FView),
       FSave(FFields, *Image1, FView, FState, FCache, FDialogs.SaveName),
       FCheck(this, FFields, FState, FPlacer.Models()),
       FSheet(this, FFields, FState, FSave,
@@ -164,6 +165,8 @@ void TForm_main::ConnectControllers() {
   connect(StatusBar1, &QStatusBar::messageChanged, &FCheck, &TCheckControl::StatusShown);
   connect(&FSheet, &TSheetControl::Status, this, &TForm_main::ShowStatus);
   connect(&FFrame, &TFrameControl::CursorWanted, Image1, &QWidget::setCursor);
+  connect(&FFolder, &TFolderControl::Status, this, &TForm_main::ShowStatus);
+  connect(&FFolder, &TFolderControl::StatusCleared, StatusBar1, &QStatusBar::clearMessage);
 }
 
 void TForm_main::ConnectHandlers() {
@@ -306,39 +309,7 @@ void TForm_main::dropEvent(QDropEvent *Event) {
 }
 
 void TForm_main::ScanFolder(const QString &Wanted) {
-  StatusBar1->clearMessage();
-  QStringList Found;
-  FindFiles(Edit1->text(), QStringLiteral("*.jpg"),
-            [&Found](const QString &FileName, int, bool &) { Found.append(FileName); });
-  FState.NewList(std::move(Found));
-  const int Unnamed = CountNonUtf8Names(Edit1->text(), QStringLiteral("*.jpg"));
-  // Shown even when the first photo fails, so the notice is set on the way out.
-  const auto Notice = qScopeGuard([this, Unnamed] {
-    if (Unnamed > 0) {
-      ShowStatus(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未列出；请把它们改名"
-                                "（例如 convmv -f gbk -t utf8 --notest *.jpg）")
-                     .arg(Unnamed));
-    }
-  });
-  if (FState.IsEmpty()) {
-    ShowStatus(
-        IsUnreadableFolder(Edit1->text())
-            ? QStringLiteral("不能读取文件夹 %1").arg(Edit1->text())
-            : QStringLiteral("这个文件夹里没有 .jpg 照片：点“...”（Ctrl+O）选择照片所在的文件夹，"
-                             "或把文件夹拖到窗口上"));
-    return;
-  }
-  FCache.DropAll();
-  if (!Wanted.isEmpty()) {
-    const int Index = FState.IndexOf(Wanted);
-    if (Index < 0) {
-      ShowPhoto(0);
-      throw CannotOpenFile(Wanted);
-    }
-    FState.SetCurIndex(Index);
-  }
-  ShowPhoto(FState.CurIndex());
-  FView.PrefetchNeighbours();
+  FFolder.Scan(Edit1->text(), Wanted);
 }
 
 void TForm_main::FormClose() {

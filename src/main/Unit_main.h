@@ -4,6 +4,7 @@
 #include "BackgroundControl.h"
 #include "BatchLaunch.h"
 #include "CheckControl.h"
+#include "FolderControl.h"
 #include "FrameControl.h"
 #include "MainFields.h"
 #include "PlacementControl.h"
@@ -153,6 +154,7 @@ private:
   TViewCache FCache;
   TViewControl FView;
   TFrameControl FFrame;
+  TFolderControl FFolder;
   TSaveControl FSave;
   TCheckControl FCheck;
   TSheetControl FSheet;
