@@ -36,8 +36,9 @@ TRenderedCrop RenderCrop(const TCropRequest &Request, const TDecodedPhoto *Decod
 }
 
 void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg) {
-  Jpeg.Assign(Picture);
-  Jpeg.SetCompressionQuality(Quality);
+  if (!BitmapToJpeg(Picture, Jpeg, Quality)) {
+    throw TooLargeForJpeg();
+  }
   Jpeg.SetDensity(Dpi);
 }
 

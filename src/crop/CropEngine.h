@@ -43,8 +43,9 @@ struct TRenderedCrop {
 // scale the file is decoded again, so the crop is the same either way.
 TRenderedCrop RenderCrop(const TCropRequest &Request, const TDecodedPhoto *Decoded = nullptr);
 
-// Sets Jpeg up to write Picture as a save writes it: Quality (clamped to 1..100) and Dpi in the
-// JFIF header (0 for none).
+// Sets Jpeg up to write Picture as a save writes it, through BitmapToJpeg: Quality (clamped to
+// 1..100) and Dpi in the JFIF header (0 for none). Throws EKelError for a picture JPEG cannot
+// hold, as its save would.
 void EncodeCrop(const QImage &Picture, int Quality, int Dpi, TJPEGImage &Jpeg);
 
 // Writes Picture as EncodeCrop encodes it, atomically, keeping a file it replaces in the trash

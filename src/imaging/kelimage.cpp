@@ -204,6 +204,25 @@ void TJPEGImage::LoadFromFile(const QString &FileName) {
   FOrientation = Orientation;
 }
 
+bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality) {
+  try {
+    if (Bitmap.width() > JpegMaxSide || Bitmap.height() > JpegMaxSide) {
+      Jpeg.Assign(QImage());
+      return false;
+    }
+    Jpeg.Assign(Bitmap);
+    Jpeg.SetCompressionQuality(Quality);
+    return true;
+  } catch (...) {
+    Jpeg.Assign(QImage());
+    return false;
+  }
+}
+
+EKelError TooLargeForJpeg() {
+  return JpegError(JERR_IMAGE_TOO_BIG);
+}
+
 bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName) {
   try {
     TJPEGImage Jpeg;

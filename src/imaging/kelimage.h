@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kelSafeWrite.h"
+#include "kelerror.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -48,6 +49,17 @@ private:
   int FHeight = 0;
   int FOrientation = 0;
 };
+
+// JPEG's limit on either side of a picture.
+inline constexpr int JpegMaxSide = 65500;
+
+// The crop export's step before it saves: Jpeg takes Bitmap (left unchanged) and Quality, as
+// SetCompressionQuality takes it. True also for a bitmap of no pixels, whose save then refuses.
+// False when Jpeg cannot hold the bitmap (a side beyond JpegMaxSide) or anything fails; Jpeg
+// then holds no picture. Never throws, and shows nothing.
+bool BitmapToJpeg(const QImage &Bitmap, TJPEGImage &Jpeg, int Quality);
+// What a save of a bitmap beyond JpegMaxSide says, in libjpeg's words.
+EKelError TooLargeForJpeg();
 
 // Never throws: false when anything failed.
 bool BmpFileToJpeg(const QString &BmpFileName, const QString &JpegFileName);

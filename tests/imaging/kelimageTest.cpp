@@ -4,6 +4,7 @@
 #include "jpegfixtures.h"
 #include "kelerror.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -293,6 +294,48 @@ TEST_F(JpegImageTest, NoPictureIsNotSaved) {
   EXPECT_EQ(ErrorOf([&] { TJPEGImage().SaveToFile(Path(QStringLiteral("none.jpg"))); }),
             QStringLiteral("没有可保存的图像"));
   EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(JpegImageTest, BitmapToJpegTakesWhatJpegCanHoldAndRefusesTheRestQuietly) {
+  QImage Photo = test::Quadrants(64, 48);
+  struct TCase {
+    const char *Name;
+    QImage Bitmap;
+    int Quality;
+    bool Taken;
+    int Width; // what the object holds after
+    int QualityAfter;
+  };
+  const TCase Cases[] = {
+      {"a photo", Photo, 70, true, 64, 70},
+      {"a quality past 100", Photo, 300, true, 64, 100},
+      {"no pixels", QImage(), 70, true, 0, 70},
+      {"a side too long for JPEG", QImage(JpegMaxSide + 1, 1, QImage::Format_RGB32), 70, false, 0,
+       90},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const qint64 Key = Case.Bitmap.cacheKey();
+    TJPEGImage Jpeg;
+    Jpeg.Assign(test::Quadrants(8, 8)); // the refusal must not leave an earlier picture
+    EXPECT_EQ(BitmapToJpeg(Case.Bitmap, Jpeg, Case.Quality), Case.Taken);
+    EXPECT_EQ(Jpeg.Width(), Case.Width);
+    EXPECT_EQ(Jpeg.CompressionQuality(), Case.QualityAfter);
+    EXPECT_EQ(Case.Bitmap.cacheKey(), Key) << "the bitmap was changed";
+    if (Case.Width > 0) {
+      Jpeg.SaveToFile(Path(QStringLiteral("taken.jpg")));
+      EXPECT_EQ(QImage(Path(QStringLiteral("taken.jpg"))).size(), Case.Bitmap.size());
+    } else {
+      EXPECT_EQ(ErrorOf([&] { Jpeg.SaveToFile(Path(QStringLiteral("none.jpg"))); }),
+                QStringLiteral("没有可保存的图像"));
+      EXPECT_FALSE(QFile::exists(Path(QStringLiteral("none.jpg"))));
+    }
+  }
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "a refusal showed something";
+  // The crop export says of a refused picture what the encoder says of it.
+  TJPEGImage Direct;
+  Direct.Assign(QImage(JpegMaxSide + 1, 1, QImage::Format_RGB32));
+  EXPECT_EQ(ErrorOf([&] { Direct.Encoded(); }), TooLargeForJpeg().Message());
 }
 
 TEST_F(JpegImageTest, ReadsTheSizeFromTheHeader) {
