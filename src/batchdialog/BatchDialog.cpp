@@ -191,6 +191,10 @@ QStringList TBatchDialog::FlaggedPhotos() const {
   return FReport ? FReport->FlaggedPhotos() : QStringList();
 }
 
+TBatchReview TBatchDialog::Review() const {
+  return FReport ? ReviewOf(FRanWith, *FReport) : TBatchReview{FRanWith, {}};
+}
+
 void TBatchDialog::SetRunning(bool Running) {
   SettingsArea->setEnabled(!Running);
   StartButton->setEnabled(!Running);
@@ -211,6 +215,7 @@ void TBatchDialog::StartClick() {
   }
   FRun = std::make_shared<TBatchRun>(Chosen, FModels);
   FReport.reset();
+  FRanWith = Chosen;
   SummaryEdit->clear();
   ProgressBar->setRange(0, 0); // busy until the list is known
   CountLabel->clear();

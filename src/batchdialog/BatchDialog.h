@@ -4,6 +4,7 @@
 #include "BackgroundChoice.h"
 #include "BatchProgress.h"
 #include "BatchReport.h"
+#include "BatchReview.h"
 #include "BatchSettings.h"
 #include "FaceDetector.h"
 #include "kelWorkQueue.h"
@@ -48,6 +49,8 @@ public:
   // Of the last run that ended.
   const std::optional<TBatchReport> &Report() const { return FReport; }
   QStringList FlaggedPhotos() const;
+  // The flagged photos of the last run that ended, under the settings it ran with.
+  TBatchReview Review() const;
 
   // The buttons' handlers.
   void StartClick();
@@ -79,6 +82,7 @@ private:
   int FBackgroundIndex = 0; // the 底色 entry before, for a colour chooser cancelled
   std::shared_ptr<TBatchRun> FRun;
   std::optional<TBatchReport> FReport;
+  TBatchSettings FRanWith; // the settings of the run FReport is of
 
   // Declared last: it goes first and waits for a run still going, which posts to this dialog.
   TWorkQueue FQueue{1};

@@ -3,12 +3,12 @@
 
 namespace quadrel {
 
-std::optional<QStringList> RunBatchDialog(QWidget *Owner, const TBatchLaunch &Launch) {
+std::optional<TBatchReview> RunBatchDialog(QWidget *Owner, const TBatchLaunch &Launch) {
   TBatchDialog Dialog(Launch.Folder, Launch.PresetIndex, Launch.Quality, Owner, Launch.Options);
   if (Dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
-  return Dialog.FlaggedPhotos();
+  return Dialog.Review();
 }
 
 } // namespace quadrel

@@ -18,8 +18,8 @@ struct TBatchLaunch {
   TBatchDialogOptions Options;
 };
 
-// Runs the dialog over Owner; the photos the batch flagged when the user chose 逐张检查, else
-// nothing.
-std::optional<QStringList> RunBatchDialog(QWidget *Owner, const TBatchLaunch &Launch);
+// Runs the dialog over Owner; the photos the batch flagged, with its settings, when the user
+// chose 逐张检查, else nothing.
+std::optional<TBatchReview> RunBatchDialog(QWidget *Owner, const TBatchLaunch &Launch);
 
 } // namespace quadrel

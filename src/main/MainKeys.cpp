@@ -26,6 +26,7 @@ TMainKeys::TMainKeys(QWidget *Window, TPhotoView *Photo, QLineEdit *FolderBox,
   Key(QKeySequence::Open, FActions.Open);
   Key(QKeySequence::Undo, FActions.Undo);
   Key(QKeySequence(Qt::Key_F), FActions.Place);
+  Key(QKeySequence(Qt::Key_Escape), FActions.Leave);
   Key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { FActions.Zoom(1); });
   Key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { FActions.Zoom(1); });
   Key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { FActions.Zoom(-1); });

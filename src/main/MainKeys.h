@@ -26,6 +26,7 @@ struct TKeyActions {
   std::function<void()> Open;
   std::function<void()> Undo;
   std::function<void()> Place; // 自动定位
+  std::function<void()> Leave; // Esc: ends 逐张检查
   std::function<void(int Steps)> Zoom;
   std::function<void(int Dx, int Dy)> MoveFrame;
 };

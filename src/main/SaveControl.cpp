@@ -25,7 +25,7 @@ TSaveControl::TSaveControl(const TMainFields &Fields, TPhotoView &Image, TViewCo
     : FFields(Fields), FImage(Image), FView(View), FState(State), FCache(Cache),
       FSaveName(std::move(SaveName)) {}
 
-void TSaveControl::SaveOver() {
+void TSaveControl::SaveOver(const QString &Target) {
   TSelectFrame F{};
   TCrop Crop = RenderCrop(F);
   FImage.ShowFrame(F);
@@ -35,7 +35,7 @@ void TSaveControl::SaveOver() {
   if (!FState.HasCurrent()) {
     throw ListIndexOutOfBounds(FState.CurIndex());
   }
-  const QString FileName = FState.FileList()[FState.CurIndex()];
+  const QString FileName = Target.isEmpty() ? FState.FileList()[FState.CurIndex()] : Target;
   const QString Said = Write(Jpeg, FileName, Notes(SizeText, Crop.OffViewShare));
   Q_EMIT Saved(FileName, Said);
   InfoBox(QStringLiteral("保存完毕"));

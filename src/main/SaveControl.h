@@ -36,9 +36,10 @@ public:
   TSaveControl(const TMainFields &Fields, TPhotoView &Image, TViewControl &View,
                TWorkingState &State, TViewCache &Cache, TSaveName SaveName);
 
-  void SaveOver(); // 保存
-  void SaveAs();   // 另存为
-  void Undo();     // 撤销
+  // 保存: over the photo, or over Target instead (the batch's file for it in 逐张检查).
+  void SaveOver(const QString &Target = QString());
+  void SaveAs(); // 另存为
+  void Undo();   // 撤销
   // The crop a save would write now, the frame drawn again; throws for a crop with no pixel of
   // the photo, as a save refuses it.
   QImage CropToSave();

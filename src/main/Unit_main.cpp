@@ -167,6 +167,10 @@ void TForm_main::ConnectControllers() {
   connect(&FFrame, &TFrameControl::CursorWanted, Image1, &QWidget::setCursor);
   connect(&FFolder, &TFolderControl::Status, this, &TForm_main::ShowStatus);
   connect(&FFolder, &TFolderControl::StatusCleared, StatusBar1, &QStatusBar::clearMessage);
+  connect(&FReview, &TReviewControl::BackgroundSet, this, [this] {
+    FBackgroundIndex = ComboBox2->currentIndex();
+    FBackground.ColourChanged();
+  });
 }
 
 void TForm_main::ConnectHandlers() {
@@ -221,6 +225,7 @@ void TForm_main::ConnectKeys() {
     }
   };
   Actions.Place = [this] { Button7Click(); };
+  Actions.Leave = [this] { LeaveReview(); };
   Actions.Zoom = [this](int Steps) { ZoomBy(Steps); };
   Actions.MoveFrame = [this](int Dx, int Dy) {
     FFrame.MoveBy(Dx, Dy);
@@ -228,7 +233,7 @@ void TForm_main::ConnectKeys() {
   };
   for (std::function<void()> *Action :
        {&Actions.Previous, &Actions.Next, &Actions.Save, &Actions.SaveAs, &Actions.Open,
-        &Actions.Undo, &Actions.Place}) {
+        &Actions.Undo, &Actions.Place, &Actions.Leave}) {
     *Action = [this, Key = std::move(*Action)] {
       UserActed();
       Key();
@@ -277,6 +282,7 @@ void TForm_main::OpenPath(const QString &Path) {
   if (!Info.exists()) {
     throw CannotOpenFile(Path);
   }
+  EndReview();
   Edit1->setText(Info.isDir() ? Info.absoluteFilePath() : Info.absolutePath());
   ScanFolder(Info.isDir() ? QString() : Info.absoluteFilePath());
   FPlacer.PlaceIfAutomatic();
@@ -359,6 +365,7 @@ void TForm_main::Button1Click() {
   if (!FDialogs.SelectFolder(Dir)) {
     return;
   }
+  EndReview();
   Edit1->setText(Dir);
   ScanFolder();
   FPlacer.PlaceIfAutomatic();
@@ -380,10 +387,16 @@ void TForm_main::Button5Click() {
 
 void TForm_main::StepTo(int Step) {
   FView.StepTo(Step);
-  FPlacer.PlaceIfAutomatic();
+  if (FReview.Active()) {
+    ShowReviewed();
+  } else {
+    FPlacer.PlaceIfAutomatic();
+  }
 }
 
 void TForm_main::Button6Click() {
+  // A new photo joins the folder's list, not the batch's.
+  LeaveReview();
   // The camera window frees itself when it closes, so it is not touched after exec().
   const int Before = FState.CurIndex();
   const qsizetype Listed = FState.FileList().size();
@@ -429,6 +442,7 @@ void TForm_main::CheckBox2Click() {
 }
 
 void TForm_main::Button9Click() {
+  EndReview();
   TBatchLaunch Launch;
   Launch.Options.CustomSize = FFields.TypedSize().value_or(QSize());
   Launch.Options.AsShown = FFields.AsShown();
@@ -437,21 +451,53 @@ void TForm_main::Button9Click() {
   Launch.Folder = Edit1->text();
   Launch.PresetIndex = FFields.PresetIndex();
   Launch.Quality = FFields.Quality();
-  if (const std::optional<QStringList> Flagged = RunBatchDialog(this, Launch)) {
-    Review(*Flagged);
+  if (std::optional<TBatchReview> Flagged = RunBatchDialog(this, Launch)) {
+    Review(std::move(*Flagged));
   }
 }
 
-void TForm_main::Review(const QStringList &Flagged) {
-  // 逐张检查: the photos the batch left for a person, stepped through as a folder is.
-  FState.NewList(Flagged);
-  FCache.DropAll();
-  if (FState.HasCurrent()) {
-    ShowPhoto(FState.CurIndex());
-    FView.PrefetchNeighbours();
-    ShowStatus(QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存")
-                   .arg(FState.FileList().size()));
+void TForm_main::Review(TBatchReview Batch) {
+  const qsizetype Count = static_cast<qsizetype>(Batch.Photos.size());
+  FPlacer.Cancel();
+  if (!FReview.Begin(std::move(Batch))) {
+    return;
   }
+  FCache.DropAll();
+  ShowReviewed();
+  FView.PrefetchNeighbours();
+  const TReviewPhoto *Shown = FReview.Current();
+  ShowStatus(
+      QStringLiteral("逐张检查批量处理标出的 %1 张照片：用“<”“>”翻看，裁好后保存，Esc 结束")
+          .arg(Count) +
+      (Shown && !Shown->Reason.isEmpty() ? QStringLiteral("。") + Shown->Reason : QString()));
+}
+
+void TForm_main::ShowReviewed() {
+  const TReviewPhoto *Photo = FReview.Current();
+  if (!Photo || !Photo->Placement.Placed) {
+    ShowPhoto(FState.CurIndex());
+  } else {
+    FState.Selector().SetFrameRect(Photo->Placement.FrameTop, Photo->Placement.FrameLeft,
+                                   FFields.OutputWidth(), FFields.OutputHeight());
+    ShowPlacement(Photo->Placement.Zoom);
+  }
+  if (Photo && !Photo->Reason.isEmpty()) {
+    ShowStatus(QFileInfo(Photo->FileName).fileName() + QStringLiteral("：") + Photo->Reason);
+  }
+}
+
+void TForm_main::EndReview() {
+  if (FReview.Active()) {
+    FReview.End();
+  }
+}
+
+void TForm_main::LeaveReview() {
+  if (!FReview.Active()) {
+    return;
+  }
+  ScanFolder(FReview.End());
+  ShowStatus(QStringLiteral("已结束逐张检查"));
 }
 
 void TForm_main::ShowPlacement(int Zoom) {
@@ -499,7 +545,8 @@ void TForm_main::Button8Click() {
 }
 
 void TForm_main::Button2Click() {
-  FSave.SaveOver();
+  const TReviewPhoto *Reviewed = FReview.Current();
+  FSave.SaveOver(Reviewed ? Reviewed->OutputFile : QString());
 }
 
 void TForm_main::Button3Click() {

@@ -8,6 +8,7 @@
 #include "FrameControl.h"
 #include "MainFields.h"
 #include "PlacementControl.h"
+#include "ReviewControl.h"
 #include "SaveControl.h"
 #include "SheetControl.h"
 #include "SizePresets.h"
@@ -131,8 +132,13 @@ private:
   void RevealFrame();
   static int CustomPresetIndex();
   const TSizePreset &CurrentPreset() const;
-  // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is.
-  void Review(const QStringList &Flagged);
+  // 逐张检查: the photos a batch flagged become the list, stepped through as a folder is, each
+  // shown as the batch placed it.
+  void Review(TBatchReview Batch);
+  void ShowReviewed();
+  // Leaving 逐张检查 gives the window its fields back; Esc also shows the folder again.
+  void EndReview();
+  void LeaveReview();
   // What the controllers announce, routed to the form.
   void ConnectControllers();
   // A placement found: the zoom is the track bar's, and the photo is drawn with its frame.
@@ -147,6 +153,8 @@ private:
                        CheckBox2, TrackBar1}};
   std::unique_ptr<TStatusLine> FStatusLine;
   TWorkingState FState;
+  TReviewControl FReview{{Edit2, Edit3, Edit4, Edit5, Edit6, ComboBox1, ComboBox2, CheckBox2},
+                         FState};
   TPlacementControl FPlacer;
   TBackgroundControl FBackground;
   int FBackgroundIndex = 0; // the 底色 entry chosen before, for a colour chooser cancelled

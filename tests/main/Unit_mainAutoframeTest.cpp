@@ -256,4 +256,85 @@ TEST_F(AutoFraming, BatchFlagsPhotosThatTheWindowThenStepsThrough) {
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
+// The report's row of Photo, split into its fields.
+QStringList ReportRow(const QString &Csv, const QString &Photo) {
+  QFile File(Csv);
+  EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Csv.toStdString();
+  for (const QString &Line : QString::fromUtf8(File.readAll()).split(u'\n')) {
+    if (Line.startsWith(Photo + u',')) {
+      return Line.split(u',');
+    }
+  }
+  return {};
+}
+
+TEST_F(AutoFraming, ReviewAfterABatchKeepsToTheBatchAndWritesIntoItsOutputFolder) {
+  CopyPortrait(GraceHopper().Path, "face.jpg");
+  // Too small for 一寸 at full size: placed, and flagged for it.
+  WriteJpeg(PhotoPath("small.jpg"),
+            ReadJpeg(GraceHopper().Path).scaledToWidth(260, Qt::SmoothTransformation), 95);
+  WriteJpeg(PhotoPath("pattern.jpg"), Pattern(300, 300));
+  const QByteArray SmallBefore = [&] {
+    QFile File(PhotoPath("small.jpg"));
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+  }();
+  Start(Photos.path());
+  const QString PresetBefore = Presets()->currentText();
+  const QString WidthBefore = Edit("Edit2")->text();
+  const QString Shown = TForm_main::FileList()[TForm_main::CurIndex()];
+  bool Ran = false;
+  QTimer::singleShot(0, Form.get(), [&] {
+    auto *Dialog = Form->findChild<TBatchDialog *>();
+    ASSERT_NE(Dialog, nullptr);
+    auto *Preset = Dialog->findChild<QComboBox *>(QStringLiteral("PresetBox"));
+    Preset->setCurrentIndex(Preset->findText(QStringLiteral("一寸")));
+    Dialog->StartClick();
+    Ran = QTest::qWaitFor([&] { return !Dialog->IsRunning(); }, 120000);
+    Dialog->ReviewClick();
+    if (Dialog->isVisible()) {
+      Dialog->done(QDialog::Rejected);
+    }
+  });
+  Control<QPushButton>("Button9")->click();
+  ASSERT_TRUE(Ran);
+
+  // The batch's preset and size, and only what it flagged.
+  EXPECT_EQ(Presets()->currentText(), QStringLiteral("一寸"));
+  EXPECT_EQ(Edit("Edit2")->text(), QStringLiteral("295"));
+  EXPECT_EQ(Edit("Edit3")->text(), QStringLiteral("413"));
+  ASSERT_EQ(TForm_main::FileList(),
+            QStringList({PhotoPath("pattern.jpg"), PhotoPath("small.jpg")}));
+  Click("Button5");
+  Settle();
+  const QString Out = Photos.filePath(QStringLiteral("证件照"));
+  const QStringList Row = ReportRow(Out + QStringLiteral("/报告.csv"), QStringLiteral("small.jpg"));
+  ASSERT_GE(Row.size(), 7) << Row.join(u',').toStdString();
+  // Placed as the batch placed it, and said why it was flagged.
+  EXPECT_EQ(TrackBar()->value(), Row[2].toInt());
+  EXPECT_EQ(Frame().Left, Row[3].toInt());
+  EXPECT_EQ(Frame().Top, Row[4].toInt());
+  EXPECT_FALSE(Row[6].isEmpty());
+  EXPECT_TRUE(Status().contains(Row[6])) << Status().toStdString();
+
+  // 保存 writes the batch's file, never the photo.
+  EXPECT_FALSE(QFile::exists(Out + QStringLiteral("/small.jpg")));
+  Click("Button2");
+  const QImage Written = ReadJpeg(Out + QStringLiteral("/small.jpg"));
+  EXPECT_EQ(Written.size(), QSize(295, 413));
+  QFile Original(PhotoPath("small.jpg"));
+  ASSERT_TRUE(Original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(Original.readAll(), SmallBefore);
+  EXPECT_TRUE(Status().contains(Out + QStringLiteral("/small.jpg"))) << Status().toStdString();
+
+  // Esc leaves: the folder, the fields and the photo shown before come back.
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Control<QWidget>("Image1"), Qt::Key_Escape);
+  EXPECT_EQ(TForm_main::FileList().size(), 3);
+  EXPECT_EQ(TForm_main::FileList()[TForm_main::CurIndex()], Shown);
+  EXPECT_EQ(Presets()->currentText(), PresetBefore);
+  EXPECT_EQ(Edit("Edit2")->text(), WidthBefore);
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
 } // namespace
