@@ -3,6 +3,7 @@
 
 #include "CheckDialog.h"
 #include "MainFields.h"
+#include "SaveControl.h"
 #include "WorkingState.h"
 #include "kelerror.h"
 #include "kelwindows.h"
@@ -25,7 +26,12 @@ TCheckRequest TCheckControl::Shown(bool AfterSave) const {
   return {FState.FileList()[FState.CurIndex()], FState.CurIndex(), AfterSave};
 }
 
-void TCheckControl::CheckCrop(const QImage &Crop) {
+void TCheckControl::CheckShown(TSaveControl &Save) {
+  if (!FState.HasCurrent()) {
+    Q_EMIT Status(QStringLiteral("没有照片，不能检查"));
+    return;
+  }
+  const QImage Crop = Save.CropToSave();
   // Encoded as a save would write it, so the file's density and size are checked too.
   FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules());
   Q_EMIT Status(QStringLiteral("正在检查规格……"));

@@ -17,6 +17,7 @@ namespace quadrel {
 
 class TCheckDialog;
 class TMainFields;
+class TSaveControl;
 class TWorkingState;
 
 class TCheckControl : public QObject {
@@ -26,8 +27,8 @@ public:
   TCheckControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
                 std::shared_ptr<TFaceModels> Models);
 
-  // Button11: Crop is the shown photo's crop as a save would cut it.
-  void CheckCrop(const QImage &Crop);
+  // Button11: the shown photo's crop as Save would cut it.
+  void CheckShown(TSaveControl &Save);
   // After a save of FileName; Said is what the save put on the status line, if anything. With
   // 自定义 chosen no standard was asked for, and the status line stays as the save left it.
   void Saved(const QString &FileName, const QString &Said);

@@ -558,11 +558,7 @@ void TForm_main::Button10Click() {
 }
 
 void TForm_main::Button11Click() {
-  if (!FState.HasCurrent()) {
-    ShowStatus(QStringLiteral("没有照片，不能检查"));
-    return;
-  }
-  FCheck.CheckCrop(FSave.CropToSave());
+  FCheck.CheckShown(FSave);
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
