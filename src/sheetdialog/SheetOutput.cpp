@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -63,20 +64,43 @@ constexpr double MmPerInch = 25.4;
 // sheet's margins absorb.
 constexpr double SamePaperMm = 1;
 
+bool SamePaper(QSizeF PageMm, const TSheetRequest &Request) {
+  return std::abs(PageMm.width() - Request.PaperWidthMm) < SamePaperMm &&
+         std::abs(PageMm.height() - Request.PaperHeightMm) < SamePaperMm;
+}
+
 // The paper's corner as the origin. In the layout itself: a layout in the standard mode with
 // no margins is refused by a printer with hardware margins, and setPageLayout also undoes
 // setFullPage.
+bool PutPage(QPrinter &Printer, const QPageSize &Page) {
+  QPageLayout Whole(Page, QPageLayout::Portrait, QMarginsF());
+  Whole.setMode(QPageLayout::FullPageMode);
+  const bool Taken = Printer.setPageLayout(Whole);
+  Printer.setFullPage(true);
+  return Taken;
+}
+
 bool PutPaper(QPrinter &Printer, const TSheetRequest &Request) {
   // Exact: 6寸 would otherwise round to the 4 × 6 inch size and the copies would shift.
   const QPageSize Paper(QSizeF(Request.PaperWidthMm, Request.PaperHeightMm), QPageSize::Millimeter,
                         QString(), QPageSize::ExactMatch);
-  QPageLayout Whole(Paper, QPageLayout::Portrait, QMarginsF());
-  Whole.setMode(QPageLayout::FullPageMode);
-  const bool Taken = Printer.setPageLayout(Whole);
-  Printer.setFullPage(true);
-  const QSizeF Page = Printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-  return Taken && std::abs(Page.width() - Request.PaperWidthMm) < SamePaperMm &&
-         std::abs(Page.height() - Request.PaperHeightMm) < SamePaperMm;
+  const auto Took = [&](const QPageSize &Page) {
+    return PutPage(Printer, Page) &&
+           SamePaper(Printer.pageLayout().fullRect(QPageLayout::Millimeter).size(), Request);
+  };
+  if (Took(Paper)) {
+    return true;
+  }
+  // A printer without sizes of one's own may have the paper under its own name, 4 × 6 in for 6寸.
+  if (Printer.outputFormat() == QPrinter::NativeFormat) {
+    const QList<QPageSize> Sizes = QPrinterInfo(Printer).supportedPageSizes();
+    for (const QPageSize &Size : Sizes) {
+      if (SamePaper(Size.size(QPageSize::Millimeter), Request) && Took(Size)) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // To a hundredth, as printers give their margins in points: 18 pt is 6.35 mm.

@@ -71,6 +71,23 @@ QByteArray WithoutCustomSizes(const QByteArray &Ppd) {
   return Kept.join('\n');
 }
 
+// Photo paper of 4 × 6 in, the lab's 4R, where the printer has no sizes of one's own.
+QByteArray WithPhotoPaper(const QByteArray &Ppd) {
+  QByteArrayList Lines;
+  for (const QByteArray &Line : WithoutCustomSizes(Ppd).split('\n')) {
+    Lines.append(Line);
+    if (Line.startsWith("*PageSize A4/") || Line.startsWith("*PageRegion A4/")) {
+      Lines.append(Line.left(Line.indexOf(' ') + 1) +
+                   "4x6/4 x 6 in: \"<</PageSize[288 432]/ImagingBBox null>>setpagedevice\"");
+    } else if (Line.startsWith("*ImageableArea A4/")) {
+      Lines.append("*ImageableArea 4x6/4 x 6 in: \"0 0 288 432\"");
+    } else if (Line.startsWith("*PaperDimension A4/")) {
+      Lines.append("*PaperDimension 4x6/4 x 6 in: \"288 432\"");
+    }
+  }
+  return Lines.join('\n');
+}
+
 struct TPrinted {
   QSizeF PageMm;
   std::vector<QRectF> CopiesMm; // row by row, from the page's top left corner
@@ -181,6 +198,7 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
        9,
        false,
        {6.35, 12.7, 6.35, 12.7}},
+      {"Quadrel-Photo", WithPhotoPaper(Stock), {101.6, 152.4}, {}, 12, true, {}},
       {"Quadrel-Papers",
        WithoutCustomSizes(Stock),
        {210, 297},
