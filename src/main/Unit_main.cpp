@@ -448,7 +448,7 @@ void TForm_main::Button9Click() {
   Launch.Options.AsShown = FFields.AsShown();
   Launch.Options.Models = FPlacer.Models();
   Launch.Options.Background = FFields.Background();
-  Launch.Folder = Edit1->text();
+  Launch.Folder = FFields.Folder();
   Launch.PresetIndex = FFields.PresetIndex();
   Launch.Quality = FFields.Quality();
   if (std::optional<TBatchReview> Flagged = RunBatchDialog(this, Launch)) {
