@@ -6,6 +6,7 @@
 // changed meanwhile, never gets a placement meant for something else.
 
 #include "AutoFrame.h"
+#include "kelFileIdentity.h"
 #include "kelLatestJob.h"
 
 #include <QObject>
@@ -22,7 +23,8 @@ struct TPlaceRequest {
   int OutWidth = 0;
   int OutHeight = 0;
   TPlacementRule Rule = TPlacementRule::Head;
-  bool AsShown = false; // turned by its EXIF orientation, as the view shows it
+  bool AsShown = false;              // turned by its EXIF orientation, as the view shows it
+  std::optional<TFileIdentity> File; // the file as it was asked for: a rewrite drops the result
   bool operator==(const TPlaceRequest &) const = default;
 };
 

@@ -9,6 +9,11 @@
 #include "kelwindows.h"
 
 namespace quadrel {
+namespace {
+
+const QString CheckingText = QStringLiteral("正在检查规格……");
+
+} // namespace
 
 TCheckControl::TCheckControl(QWidget *Window, const TMainFields &Fields, const TWorkingState &State,
                              std::shared_ptr<TFaceModels> Models)
@@ -23,7 +28,8 @@ TCheckRules TCheckControl::Rules() const {
 }
 
 TCheckRequest TCheckControl::Shown(bool AfterSave) const {
-  return {FState.FileList()[FState.CurIndex()], FState.CurIndex(), AfterSave};
+  return {FState.FileList()[FState.CurIndex()], FState.CurIndex(), AfterSave,
+          FFields.Preset().Name.toString(), QSize(FFields.OutputWidth(), FFields.OutputHeight())};
 }
 
 void TCheckControl::CheckShown(TSaveControl &Save) {
@@ -34,7 +40,7 @@ void TCheckControl::CheckShown(TSaveControl &Save) {
   const QImage Crop = Save.CropToSave();
   // Encoded as a save would write it, so the file's density and size are checked too.
   FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules());
-  Q_EMIT Status(QStringLiteral("正在检查规格……"));
+  Q_EMIT Status(CheckingText);
 }
 
 void TCheckControl::Saved(const QString &FileName, const QString &Said) {
@@ -46,9 +52,14 @@ void TCheckControl::Saved(const QString &FileName, const QString &Said) {
 }
 
 void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Report) {
-  // The user may have moved on to another photo meanwhile.
+  // The user may have moved on to another photo meanwhile, or chosen other rules: a report by
+  // the old ones would stand under the new preset's name.
   if (!FState.HasCurrent() || FState.CurIndex() != Request.Index ||
-      FState.FileList()[Request.Index] != Request.FileName) {
+      FState.FileList()[Request.Index] != Request.FileName ||
+      FFields.Preset().Name.toString() != Request.Preset || FFields.TypedSize() != Request.Size) {
+    if (FShown == CheckingText) {
+      Q_EMIT Status(QString());
+    }
     return;
   }
   const QString Summary = CheckSummary(Report);

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,6 +25,9 @@ struct TCheckRequest {
   QString FileName; // the photo shown when it was asked for
   int Index = -1;   // in the photo list
   bool AfterSave = false;
+  // The rules it was checked by: the preset's name and the size asked for.
+  QString Preset;
+  QSize Size;
 };
 
 class TCheckController {

@@ -20,8 +20,9 @@ void TPlacementControl::Place() {
     Q_EMIT Status(QStringLiteral("没有照片，不能自动定位"));
     return;
   }
-  FPlacer.Request({FState.FileList()[FState.CurIndex()], FState.CurIndex(), FFields.OutputWidth(),
-                   FFields.OutputHeight(), FFields.Preset().Rule, FFields.AsShown()});
+  const QString &FileName = FState.FileList()[FState.CurIndex()];
+  FPlacer.Request({FileName, FState.CurIndex(), FFields.OutputWidth(), FFields.OutputHeight(),
+                   FFields.Preset().Rule, FFields.AsShown(), FileIdentityOf(FileName)});
   Q_EMIT Status(QStringLiteral("正在自动定位……"));
 }
 
@@ -40,11 +41,12 @@ void TPlacementControl::Preload() {
 }
 
 void TPlacementControl::Done(const TPlaceRequest &Request, const TFrameResult &Result) {
-  // The user may have moved on to another photo or size while this ran.
+  // The user may have moved on to another photo or size while this ran, or the photo's file
+  // may have been written since (a save over it, an undo, another program).
   if (FState.CurIndex() != Request.Index || FState.CurIndex() >= FState.FileList().size() ||
       FState.FileList()[FState.CurIndex()] != Request.FileName ||
       FFields.TypedSize() != QSize(Request.OutWidth, Request.OutHeight) ||
-      FFields.AsShown() != Request.AsShown) {
+      FFields.AsShown() != Request.AsShown || FileIdentityOf(Request.FileName) != Request.File) {
     return;
   }
   if (Result.Placed) {

@@ -24,6 +24,7 @@ public:
   void PlaceIfAutomatic();
   // Loads the face models ahead of the first placement; a notice of theirs goes to Status.
   void Preload();
+  // Forgets the placement asked for: after a save, or when the photo changes.
   void Cancel() { FPlacer.Cancel(); }
   std::shared_ptr<TFaceModels> Models() const { return FPlacer.Models(); }
 

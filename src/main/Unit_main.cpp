@@ -156,6 +156,8 @@ void TForm_main::ConnectControllers() {
   connect(&FView, &TViewControl::Drawn, &FBackground, &TBackgroundControl::Drawn);
   connect(&FSave, &TSaveControl::Status, this, &TForm_main::ShowStatus);
   connect(&FSave, &TSaveControl::Saved, &FCheck, &TCheckControl::Saved);
+  // A placement asked for before the save would move the frame of what was just saved.
+  connect(&FSave, &TSaveControl::Saved, &FPlacer, &TPlacementControl::Cancel);
   connect(&FSave, &TSaveControl::UndoAvailable, Button8, &QPushButton::setEnabled);
   connect(&FPlacer, &TPlacementControl::Status, this, &TForm_main::ShowStatus);
   connect(&FPlacer, &TPlacementControl::Placed, this, &TForm_main::ShowPlacement);

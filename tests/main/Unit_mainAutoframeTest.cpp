@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -186,6 +187,54 @@ TEST_F(AutoFraming, AResultForAPhotoTheUserLeftIsDropped) {
   EXPECT_EQ(Frame().Top, Engine.FrameTop);
   EXPECT_NE(Expected(First, 160, 200, TPlacementRule::Head).Zoom, Engine.Zoom)
       << "the two photos must place differently for this test to mean anything";
+}
+
+// A placement still running when its photo is saved or rewritten would move the frame and zoom
+// of a crop already written, or of a photo that is no longer the one placed.
+TEST_F(AutoFraming, APlacementOvertakenByASaveOrARewriteIsDropped) {
+  CopyPortrait(GraceHopper().Path, "grace.jpg");
+  Start(Photos.path());
+  Choose(QStringLiteral("一寸"));
+  // How long a placement of this photo takes here, the models loaded: the bound to wait below.
+  QElapsedTimer Clock;
+  Clock.start();
+  Click("Button7");
+  ASSERT_TRUE(WaitForPlacement());
+  const qint64 PlaceMs = Clock.elapsed();
+  const QString PlacedText = Status();
+  ASSERT_NE(TrackBar()->value(), 100) << "the photo must place at another zoom for this test";
+
+  const struct {
+    const char *Name;
+    std::function<void()> Meanwhile; // right after 自动定位, before its result can come back
+  } Cases[] = {
+      {"保存", [this] { Click("Button2"); }},
+      {"另存为",
+       [this] {
+         SaveName = Other.filePath(QStringLiteral("as.jpg"));
+         Click("Button3");
+       }},
+      {"the file rewritten by another program",
+       [this] {
+         QFile::remove(PhotoPath("grace.jpg"));
+         ASSERT_TRUE(QFile::copy(GraceHopper().Path, PhotoPath("grace.jpg")));
+       }},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SetZoom(100);
+    Settle();
+    const TSelectFrame Before = Frame();
+    Click("Button7");
+    Case.Meanwhile();
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return TrackBar()->value() != 100 || Status() == PlacedText; },
+                        int(3 * PlaceMs + 1000)));
+    EXPECT_EQ(TrackBar()->value(), 100);
+    EXPECT_EQ(Frame().Left, Before.Left);
+    EXPECT_EQ(Frame().Top, Before.Top);
+  }
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
 TEST_F(AutoFraming, TheCheckBoxPlacesEveryPhotoSteppedToAndFIsTheButton) {

@@ -91,6 +91,26 @@ TEST_F(CheckInTheWindow, ASaveWithAPresetAddsTheCountOfFailedItemsToTheStatusLin
   EXPECT_TRUE(Status().startsWith(QStringLiteral("已保存到 %1；").arg(SaveName)));
 }
 
+// The report of the rules asked for must not stand under another preset's name.
+TEST_F(CheckInTheWindow, AReportOvertakenByAnotherPresetIsDropped) {
+  Placed();
+  Click("Button11");
+  Choose(QStringLiteral("一寸"));
+  EXPECT_EQ(Status(), QStringLiteral("正在检查规格……"));
+  ASSERT_TRUE(WaitWhile(QStringLiteral("正在检查规格")))
+      << "the dropped check still shows as running";
+  EXPECT_FALSE(Status().contains(QStringLiteral("规格检查"))) << Status().toStdString();
+  EXPECT_EQ(Form->findChild<TCheckDialog *>(), nullptr);
+
+  // The rules chosen now are checked as always.
+  Click("Button11");
+  ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
+  auto *Dialog = Form->findChild<TCheckDialog *>(QStringLiteral("CheckDialog"));
+  ASSERT_NE(Dialog, nullptr);
+  EXPECT_TRUE(Dialog->isVisible());
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
 TEST_F(CheckInTheWindow, WithTheUsersOwnSizeASaveSaysWhatItAlwaysSaid) {
   WriteJpeg(PhotoPath("p.jpg"), Pattern(800, 800));
   Start(Photos.path());
