@@ -214,6 +214,7 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
     SCOPED_TRACE(Case.Queue);
     const QString Queue = QString::fromLatin1(Case.Queue);
     QStringList Asked;
+    bool Print = false; // the first answer is 取消
     QStringList Said;
     TSheetDialogHooks Hooks;
     Hooks.ChoosePrinter = [&Queue](QPrinter &Printer) {
@@ -222,15 +223,25 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
       Printer.setPageSize(QPageSize(QPageSize::A4));
       return true;
     };
-    Hooks.ConfirmPrint = [&Asked](const QString &Text) {
+    Hooks.ConfirmPrint = [&Asked, &Print](const QString &Text) {
       Asked.append(Text);
-      return true;
+      return Print;
     };
     Hooks.Status = [&Said](const QString &Text) { Said.append(Text); };
     TSheetDialog Dialog(nullptr, {Crop(), 300, 95}, QDir::tempPath(), Hooks);
     ASSERT_TRUE(QTest::qWaitFor([&Dialog] { return !Dialog.PreviewBehind(); }, 10000));
     ASSERT_EQ(Dialog.Layout().Cells.size(), 12U);
-    Dialog.findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    QPushButton *PrintButton = Dialog.findChild<QPushButton *>(QStringLiteral("Button2"));
+    if (!Case.Note.isEmpty()) {
+      PrintButton->click();
+      EXPECT_EQ(Asked, QStringList{Case.Note});
+      EXPECT_TRUE(Said.isEmpty()) << "取消 prints nothing and says nothing";
+      QString Error;
+      EXPECT_TRUE(Server.TakePdf(2000, Error).isEmpty()) << "no job went";
+      Asked.clear();
+    }
+    Print = true;
+    PrintButton->click();
 
     EXPECT_EQ(Asked, Case.Note.isEmpty() ? QStringList() : QStringList{Case.Note});
     ASSERT_EQ(Said.size(), 1);
