@@ -129,6 +129,18 @@ TCommandLine TParser::Parse(const QStringList &Arguments) {
       FHelp = true;
     } else if (Argument == u"--version") {
       FVersion = true;
+    } else if (Argument == u"--auto-capture") {
+      FLine.AutoCapture = true;
+    } else if (Argument == u"--camera" || Argument.startsWith(QStringLiteral("--camera="))) {
+      // A launch description is one argument with blanks in it, so it is taken whole.
+      if (Argument != u"--camera") {
+        FLine.Camera = Argument.mid(9);
+      } else if (I + 1 < Arguments.size()) {
+        FLine.Camera = Arguments[++I];
+      }
+      if (FLine.Camera.trimmed().isEmpty()) {
+        Fail(QStringLiteral("--camera 后面要写视频源，例如 /dev/video0"));
+      }
     } else {
       const qsizetype Equals = Argument.indexOf(u'=');
       const QString Option = Equals < 0 ? Argument : Argument.left(Equals);
@@ -352,6 +364,11 @@ TCommandLine TParser::Finish() {
   if (FCheck || FBatch) {
     FinishSize();
   }
+  if ((FCheck || FBatch) && (!FLine.Camera.isEmpty() || FLine.AutoCapture)) {
+    Fail(QStringLiteral("%1 只能在打开窗口时用")
+             .arg(FLine.Camera.isEmpty() ? QStringLiteral("--auto-capture")
+                                         : QStringLiteral("--camera")));
+  }
   if (FCheck) {
     FinishCheck();
   } else if (FBatch) {
@@ -387,6 +404,7 @@ QString UsageText() {
              "用法：Quadrel [文件夹或照片]\n"
              "      Quadrel --batch 照片文件夹 [选项]\n"
              "      Quadrel --check 证件照文件夹 [--preset 规格 | --size 宽x高] [--jobs 数目]\n"
+             "      Quadrel [文件夹] --camera 视频源 [--auto-capture]\n"
              "\n"
              "不带 --batch 时打开窗口。带 --batch 时不开窗口（也不需要显示器），把文件夹里的每张\n"
              ".jpg 照片自动定位、裁成证件照，写出报告 报告.csv。\n"
@@ -419,6 +437,9 @@ QString UsageText() {
              "  --check 文件夹      "
              "不裁剪，只按规格检查文件夹里已有的证件照（哪个程序做的都行），\n"
              "                      逐项写进 检查报告.csv\n"
+             "  --camera 视频源     打开窗口和摄像头窗口：/dev/videoN，或 GStreamer 的视频源，\n"
+             "                      如 \"multifilesrc location=frame-%d.jpg ! jpegdec\"\n"
+             "  --auto-capture      摄像头窗口勾选“自动拍照”\n"
              "  -h, --help          显示这段说明\n"
              "  --version           显示版本\n"
              "\n"

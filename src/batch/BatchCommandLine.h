@@ -21,6 +21,10 @@ struct TCommandLine {
   // Window mode: the arguments that are not options (the folder or photo to open), as given;
   // Qt's own options (-platform offscreen and the like) are left to QApplication.
   QStringList Positional;
+  // Window mode: the camera window opens on this source at start (--camera), with 自动拍照
+  // ticked (--auto-capture).
+  QString Camera;
+  bool AutoCapture = false;
   QString Error; // Error mode: what is wrong, in one line
 };
 

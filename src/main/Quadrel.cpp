@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 int main(int argc, char **argv) {
   quadrel::ReturnLargeBuffersToTheSystem();
@@ -23,5 +24,13 @@ int main(int argc, char **argv) {
   const QString StartPath = Line.Positional.isEmpty() ? QString() : Line.Positional.constFirst();
   quadrel::TForm_main Form_main({}, QString(), nullptr, StartPath);
   Form_main.show();
+  if (!Line.Camera.isEmpty() || Line.AutoCapture) {
+    if (!Line.Camera.isEmpty()) {
+      quadrel::UseCameraSource(Line.Camera);
+    }
+    quadrel::TForm1::SetAutoCaptureDefault(Line.AutoCapture);
+    // Once the main window is up: the camera window is modal over it.
+    QTimer::singleShot(0, &Form_main, [&Form_main] { Form_main.Button6Click(); });
+  }
   return App.exec();
 }

@@ -399,15 +399,41 @@ void TForm_main::StepTo(int Step) {
 void TForm_main::Button6Click() {
   // A new photo joins the folder's list, not the batch's.
   LeaveReview();
-  // The camera window frees itself when it closes, so it is not touched after exec().
-  const int Before = FState.CurIndex();
-  const qsizetype Listed = FState.FileList().size();
+  // The camera window frees itself when it closes, so it is not touched after exec(). Each
+  // photo it files comes back through PhotoFiled.
   auto *Form1 = new TForm1(this, *this);
   Form1->FVideo->Open();
   Form1->exec();
-  if (FState.FileList().size() > Listed && FState.CurIndex() != Before) {
+}
+
+void TForm_main::PhotoFiled(int Index) {
+  (void)Index;
+  // A size from the list: the new photo is shown placed for it at once.
+  if (!FFields.IsCustomPreset()) {
+    FPlacer.Place();
+  } else {
     FPlacer.PlaceIfAutomatic();
   }
+}
+
+TIdPhotoSpec TForm_main::IdPhotoSpec() const {
+  TIdPhotoSpec Spec;
+  const TSizePreset &Preset = FFields.Preset();
+  Spec.PresetChosen = !FFields.IsCustomPreset();
+  const std::optional<QSize> Size = FFields.TypedSize();
+  const bool Usable = Size && Size->width() >= 1 && Size->height() >= 1 &&
+                      Size->width() <= MaxSide && Size->height() <= MaxSide;
+  Spec.Target.Width = Usable ? Size->width() : Preset.Width;
+  Spec.Target.Height = Usable ? Size->height() : Preset.Height;
+  Spec.Target.Rule = Preset.Rule;
+  Spec.Dpi = Preset.Dpi;
+  try {
+    Spec.Quality = FFields.Quality();
+  } catch (const EKelError &) {
+    // A quality field that is no number: the camera's own photos' quality.
+  }
+  Spec.Background = FFields.Background();
+  return Spec;
 }
 
 int TForm_main::CustomPresetIndex() {

@@ -81,6 +81,10 @@ public:
   QString ProgramFolder() const override { return FProgramFolder; }
   int AppendPhoto(const QString &FileName) override;
   void SetCurIndex(int Index) override;
+  TIdPhotoSpec IdPhotoSpec() const override;
+  void PhotoFiled(int Index) override;
+  void CameraStatus(const QString &Text) override { ShowStatus(Text); }
+  std::shared_ptr<TFaceModels> FaceModels() const override { return FPlacer.Models(); }
 
   // The handlers, as the controls call them.
   void Button1Click();

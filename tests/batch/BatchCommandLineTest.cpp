@@ -225,12 +225,33 @@ TEST_F(BatchCommandLine, HelpAndVersionWinAndEverythingElseOpensTheWindow) {
             QStringLiteral("不认识的选项：-platform"));
 }
 
+TEST_F(BatchCommandLine, TheCameraOptionsOpenTheWindowOnASourceTakenWhole) {
+  const QString Source = QStringLiteral("multifilesrc location=f/%03d.jpg loop=true ! jpegdec");
+  const TCommandLine Booth = Parse({"DIR", "--camera", Source, "--auto-capture"});
+  EXPECT_EQ(Booth.Mode, TLaunchMode::Window) << Booth.Error.toStdString();
+  EXPECT_EQ(Booth.Camera, Source);
+  EXPECT_TRUE(Booth.AutoCapture);
+  EXPECT_EQ(Booth.Positional, QStringList({Folder.path()}));
+  EXPECT_EQ(Parse({"--camera=/dev/video2"}).Camera, "/dev/video2");
+  const TCommandLine Plain = Parse({"DIR"});
+  EXPECT_TRUE(Plain.Camera.isEmpty());
+  EXPECT_FALSE(Plain.AutoCapture);
+
+  EXPECT_EQ(Parse({"--camera"}).Error, QStringLiteral("--camera 后面要写视频源，例如 /dev/video0"));
+  EXPECT_EQ(Parse({"--camera="}).Mode, TLaunchMode::Error);
+  EXPECT_EQ(Parse({"--batch", "DIR", "--camera", "/dev/video0"}).Error,
+            QStringLiteral("--camera 只能在打开窗口时用"));
+  EXPECT_EQ(Parse({"--check", "DIR", "--auto-capture"}).Error,
+            QStringLiteral("--auto-capture 只能在打开窗口时用"));
+}
+
 TEST(BatchUsage, NamesEveryOptionAndTheExitStatuses) {
   const QString Usage = UsageText();
   for (const char *Option :
-       {"--batch", "--out", "--preset", "--size", "--quality", "--jobs", "--name",
-        "--write-flagged", "--as-shown", "--overwrite", "--with-check", "--check", "--help",
-        "--version", "--max-kb", "--min-kb", "--dpi", "--sheet", "--sheet-mix"}) {
+       {"--batch",     "--out",           "--preset",      "--size",      "--quality",    "--jobs",
+        "--name",      "--write-flagged", "--as-shown",    "--overwrite", "--with-check", "--check",
+        "--help",      "--version",       "--max-kb",      "--min-kb",    "--dpi",        "--sheet",
+        "--sheet-mix", "--camera",        "--auto-capture"}) {
     EXPECT_TRUE(Usage.contains(QString::fromLatin1(Option))) << Option;
   }
   for (const TSizePreset &Preset : SizePresets()) {

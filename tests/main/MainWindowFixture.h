@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -157,6 +158,26 @@ protected:
   void Settle() const {
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Form || !Form->ViewBehind(); }, 10000));
+  }
+  // 拍照 in the main window, then 拍照 in the camera window on Source once frames arrive: the
+  // camera window runs modally, so the photo is taken from inside its loop. False when no frame
+  // came.
+  bool ShootWithCamera(const QString &Source) {
+    SetCameraSourceForTests(Source);
+    bool Shot = false;
+    QTimer::singleShot(0, Form.get(), [&] {
+      auto *Camera = Form->findChild<TForm1 *>();
+      ASSERT_NE(Camera, nullptr);
+      if (!QTest::qWaitFor([&] { return Camera->FVideo->HasFrame(); }, 10000)) {
+        Camera->reject();
+        return;
+      }
+      Camera->Button1->click();
+      Shot = true;
+    });
+    Click("Button6");
+    SetCameraSourceForTests({});
+    return Shot;
   }
   void SetZoom(int Zoom) const {
     TrackBar()->setValue(Zoom);

@@ -5,6 +5,7 @@
 #include "PortraitFixtures.h"
 #include "SizePresets.h"
 #include "StatusText.h"
+#include "Unit1.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 using namespace quadrel;
@@ -142,6 +144,25 @@ TEST_F(AutoFraming, TheViewScrollsToThePlacedFrame) {
   EXPECT_EQ(FrameRect(), Placed);
   EXPECT_TRUE(QRect(-View()->pos(), Box->viewport()->size()).contains(Placed));
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(AutoFraming, ACameraPhotoWithAPresetChosenIsShownPlacedForIt) {
+  WriteJpeg(PhotoPath("1.jpg"), Pattern(64, 48));
+  Start(Photos.path());
+  Choose(QStringLiteral("居民身份证"));
+  // A camera that sends the portrait over and over.
+  ASSERT_TRUE(ShootWithCamera(QStringLiteral("multifilesrc location=%1 loop=true "
+                                             "caps=image/jpeg,framerate=10/1 ! jpegdec")
+                                  .arg(GraceHopper().Path)));
+  EXPECT_FALSE(Control<QCheckBox>("CheckBox1")->isChecked()) << "not by 自动, by the preset";
+  ASSERT_EQ(TForm_main::FileList().last(), PhotoPath("2.jpg"));
+  ASSERT_TRUE(WaitForPlacement());
+  const TFrameResult Engine = Expected(PhotoPath("2.jpg"), 358, 441, TPlacementRule::Ga461);
+  ASSERT_TRUE(Engine.Placed);
+  EXPECT_EQ(Status(), StatusText(Engine));
+  EXPECT_EQ(TrackBar()->value(), Engine.Zoom);
+  EXPECT_EQ(Frame().Left, Engine.FrameLeft);
+  EXPECT_EQ(Frame().Top, Engine.FrameTop);
 }
 
 TEST_F(AutoFraming, TheShownWindowLoadsTheModelsAndSaysWhenTheirFlatCopyWasDamaged) {

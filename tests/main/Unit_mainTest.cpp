@@ -578,22 +578,7 @@ TEST_F(MainWindow, CameraPhotoBecomesTheNextNumberAndTheCurrentPhoto) {
   WriteJpeg(PhotoPath("2.jpg"), Pattern(64, 48));
   Start(Photos.path());
   const qsizetype Before = TForm_main::FileList().size();
-  SetCameraSourceForTests(QStringLiteral("videotestsrc ! video/x-raw,width=320,height=240"));
-  bool Shot = false;
-  // The camera window runs modally: take the photo from inside its loop once frames arrive.
-  QTimer::singleShot(0, Form.get(), [&] {
-    auto *Camera = Form->findChild<TForm1 *>();
-    ASSERT_NE(Camera, nullptr);
-    if (!QTest::qWaitFor([&] { return Camera->FVideo->HasFrame(); }, 10000)) {
-      Camera->reject();
-      return;
-    }
-    Camera->Button1->click();
-    Shot = true;
-  });
-  Click("Button6");
-  SetCameraSourceForTests({});
-  ASSERT_TRUE(Shot);
+  ASSERT_TRUE(ShootWithCamera(QStringLiteral("videotestsrc ! video/x-raw,width=320,height=240")));
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join("\n").toStdString();
   ASSERT_EQ(TForm_main::FileList().size(), Before + 1);
   EXPECT_EQ(TForm_main::FileList().last(), PhotoPath("3.jpg"));
