@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BoothGuidance.h"
 
+#include "HeadRules.h"
+
 #include <cmath>
 
 namespace quadrel {
@@ -103,7 +105,7 @@ TBoothReading Judge(const TFaceReading &Reading, const TBoothTarget &Target) {
     Result.Guidance = TGuidance::Closer;
   } else if (Clamped || std::abs(Off) > CentreTolerance * Whole.width()) {
     Result.Guidance = Off > 0 ? TGuidance::Right : TGuidance::Left;
-  } else if (std::abs(RollDegrees(Face)) > Target.RollLimit) {
+  } else if (std::abs(RollDegrees(Face)) > HeadRules(Target.Rule).Roll.High) {
     Result.Guidance = TGuidance::Straighten;
   } else if (Reading.Landmarks && std::abs(YawShare(*Reading.Landmarks)) > YawLimit) {
     Result.Guidance = TGuidance::LookAhead;

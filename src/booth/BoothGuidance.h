@@ -31,8 +31,6 @@ struct TBoothTarget {
   int Width = 160;
   int Height = 200;
   TPlacementRule Rule = TPlacementRule::Head;
-  // As 自动定位 flags a tilted head.
-  double RollLimit = 8.0;
 };
 
 enum class TGuidance {
