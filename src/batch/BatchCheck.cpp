@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace quadrel {
@@ -40,13 +41,19 @@ void CheckAll(const QStringList &Photos, const TCheckRules &Rules, int Jobs,
   }
   std::atomic<int> Next = 0;
   const auto Work = [&]() noexcept {
+    std::optional<TPhotoChecker> Checker;
     try {
-      TPhotoChecker Checker(Models);
-      for (int I = Next++; I < Total; I = Next++) {
-        Reports[static_cast<std::size_t>(I)] = Checker.Check(Photos[I], Rules);
+      Checker.emplace(Models);
+    } catch (...) {
+      return; // the other workers take the rest
+    }
+    for (int I = Next++; I < Total; I = Next++) {
+      // What one photo's check throws is that photo's line, and ends nothing else.
+      try {
+        Reports[static_cast<std::size_t>(I)] = Checker->Check(Photos[I], Rules);
+      } catch (...) {
+        Reports[static_cast<std::size_t>(I)] = {Photos[I], CurrentErrorMessage(), {}};
       }
-    } catch (const std::bad_alloc &) {
-      // The other workers take the rest.
     }
   };
   const int Wanted = Jobs > 0 ? Jobs : static_cast<int>(std::thread::hardware_concurrency());

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -314,20 +315,31 @@ TBatchReport TBatchRun::Run(const TProgressFn &Progress) {
       }
     }
   };
-  const auto Work = [&] {
-    TAutoFramer Framer(FModels);
+  // Runs on the program's threads too, where nothing may escape: a worker that cannot set up
+  // leaves its photos to the others, and one no worker came to is reported as not done.
+  const auto Work = [&]() noexcept {
+    std::optional<TAutoFramer> Framer;
     std::optional<TPhotoChecker> Checker;
-    if (FSettings.Check) {
-      Checker.emplace(FModels);
+    try {
+      Framer.emplace(FModels);
+      if (FSettings.Check) {
+        Checker.emplace(FModels);
+      }
+    } catch (...) {
+      return;
     }
     for (int I = Next++; I < Total && !FCancelled && !OutOfMemory; I = Next++) {
       TPhotoResult &Result = Report.Photos[static_cast<std::size_t>(I)];
       Tell(Result.FileName, false);
-      const QImage Crop = ProcessOrFail(Shared, Framer, Checker ? &*Checker : nullptr, Result);
+      const QImage Crop = ProcessOrFail(Shared, *Framer, Checker ? &*Checker : nullptr, Result);
       if (Sheets) {
-        const QString Problem = Sheets->PhotoDone(I, Result.OutputFile, Crop);
-        if (!Problem.isEmpty()) {
-          Result.Error = Problem;
+        try {
+          const QString Problem = Sheets->PhotoDone(I, Result.OutputFile, Crop);
+          if (!Problem.isEmpty()) {
+            Result.Error = Problem;
+          }
+        } catch (...) {
+          Result.Error = CurrentErrorMessage();
         }
       }
       Tell(Result.FileName, true);
