@@ -5,7 +5,9 @@
 #include "CupsServer.h"
 #include "SheetDialog.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
@@ -176,11 +178,12 @@ protected:
   test::TCupsServer Server;
 };
 
-TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
+TEST_F(SheetOnCups, SheetsPrintOnTheirPaperWithEveryCopyAtItsTrueSize) {
   const QByteArray Stock = test::TCupsServer::CupsPdfPpd();
   struct TCase {
     const char *Queue;
     QByteArray Ppd;
+    QSizeF SheetMm; // 6寸, 5寸, A4, else a paper of one's own
     QSizeF PageMm;
     QString Note; // asked before the job goes; empty: nothing to ask
     std::size_t Copies;
@@ -188,9 +191,13 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
     QMarginsF UnprintableMm; // what every copy keeps off
   };
   const TCase Cases[] = {
-      {"Quadrel-PDF", Stock, {102, 152}, {}, 12, true, {}},
+      {"Quadrel-PDF", Stock, {102, 152}, {102, 152}, {}, 12, true, {}},
+      {"Quadrel-PDF", Stock, {89, 127}, {89, 127}, {}, 9, true, {}},
+      {"Quadrel-PDF", Stock, {210, 297}, {210, 297}, {}, 49, true, {}},
+      {"Quadrel-PDF", Stock, {150, 100}, {150, 100}, {}, 10, true, {}},
       {"Quadrel-Margins",
        WithHardwareMargins(Stock),
+       {102, 152},
        {102, 152},
        QStringLiteral(
            "打印机的纸边不能打印（左 6.35、上 12.7、右 6.35、下 12.7 mm），照片排在能打印的"
@@ -198,20 +205,26 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
        9,
        false,
        {6.35, 12.7, 6.35, 12.7}},
-      {"Quadrel-Photo", WithPhotoPaper(Stock), {101.6, 152.4}, {}, 12, true, {}},
+      {"Quadrel-Photo", WithPhotoPaper(Stock), {102, 152}, {101.6, 152.4}, {}, 12, true, {}},
       {"Quadrel-Papers",
        WithoutCustomSizes(Stock),
+       {102, 152},
        {210, 297},
        QStringLiteral("打印机不支持 6寸 纸张，将在 A4 上按原尺寸打印"),
        12,
        true,
        {}},
   };
+  QStringList Queues;
   for (const TCase &Case : Cases) {
-    ASSERT_EQ(Server.AddQueue(QString::fromLatin1(Case.Queue), Case.Ppd), QString()) << Case.Queue;
+    if (!Queues.contains(QLatin1String(Case.Queue))) {
+      Queues.append(QLatin1String(Case.Queue));
+      ASSERT_EQ(Server.AddQueue(Queues.back(), Case.Ppd), QString()) << Case.Queue;
+    }
   }
   for (const TCase &Case : Cases) {
-    SCOPED_TRACE(Case.Queue);
+    SCOPED_TRACE(std::string(Case.Queue) + ", " + std::to_string(Case.SheetMm.width()) + " x " +
+                 std::to_string(Case.SheetMm.height()) + " mm");
     const QString Queue = QString::fromLatin1(Case.Queue);
     QStringList Asked;
     bool Print = false; // the first answer is 取消
@@ -229,8 +242,22 @@ TEST_F(SheetOnCups, ASixInchSheetPrintsOnItsPaperWithEveryCopyAtItsTrueSize) {
     };
     Hooks.Status = [&Said](const QString &Text) { Said.append(Text); };
     TSheetDialog Dialog(nullptr, {Crop(), 300, 95}, QDir::tempPath(), Hooks);
+    auto *PaperBox = Dialog.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    const auto Known = std::find_if(Papers().begin(), Papers().end(), [&Case](const TPaper &Paper) {
+      return QSizeF(Paper.WidthMm, Paper.HeightMm) == Case.SheetMm;
+    });
+    PaperBox->setCurrentIndex(static_cast<int>(Known - Papers().begin()));
+    if (Known == Papers().end()) {
+      Dialog.findChild<QDoubleSpinBox *>(QStringLiteral("SpinEdit1"))
+          ->setValue(Case.SheetMm.width());
+      Dialog.findChild<QDoubleSpinBox *>(QStringLiteral("SpinEdit2"))
+          ->setValue(Case.SheetMm.height());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&Dialog] { return !Dialog.PreviewBehind(); }, 10000));
-    ASSERT_EQ(Dialog.Layout().Cells.size(), 12U);
+    ASSERT_EQ(Dialog.Layout().Paper, (Case.SheetMm * 300 / 25.4).toSize());
+    if (Case.AsLaidOut) {
+      ASSERT_EQ(Dialog.Layout().Cells.size(), Case.Copies);
+    }
     QPushButton *PrintButton = Dialog.findChild<QPushButton *>(QStringLiteral("Button2"));
     if (!Case.Note.isEmpty()) {
       PrintButton->click();
