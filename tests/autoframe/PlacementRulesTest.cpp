@@ -73,6 +73,7 @@ double HeadAim(const TRuleCase &Case) {
   case TPlacementRule::Us:
     return 0.60;
   case TPlacementRule::Head:
+  case TPlacementRule::Chsi: // no case here has it
     break;
   }
   return 0.62;
