@@ -47,7 +47,8 @@ void TBackgroundControl::Drawn(const TViewDescription &Plan) {
   if (Request == FShown || Request == FSwap.Pending()) {
     return;
   }
-  FSwap.Request(Request, FImage.Bitmap());
+  // Never a view already on a colour: its backdrop is the colour, not the photo's.
+  FSwap.Request(Request, FImage.OwnPixels());
   Q_EMIT Status(QStringLiteral("正在换底色…"));
 }
 
@@ -59,6 +60,8 @@ void TBackgroundControl::Done(const TBackgroundRequest &Request, const TBackgrou
   }
   if (Result.Outcome == TMatteOutcome::Replaced) {
     FImage.ShowReplaced(Result.Composite);
+  } else {
+    FImage.ShowOwn();
   }
   FShown = Request;
   FShown->DrawSerial = FImage.DrawSerial();

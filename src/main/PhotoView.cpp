@@ -65,6 +65,7 @@ void TPhotoView::SetViewSize(int VW, int VH) {
       Resized.fill(Qt::white);
     }
     FBitmap = std::move(Resized);
+    FOwn = QImage();
     ++FDrawSerial;
     FDrawn.reset();
     FWhite = true;
@@ -87,6 +88,7 @@ TDrawOutcome TPhotoView::DrawPhoto(const TViewDescription &View) {
   if (Now && FDrawn == Now) {
     return TDrawOutcome::Complete;
   }
+  FOwn = QImage();
   if (!FWhite) {
     FBitmap.fill(Qt::white);
   }
@@ -106,6 +108,7 @@ bool TPhotoView::Holds(const TViewDescription &View) const {
 QImage TPhotoView::ShowView(const TViewDescription &View, QImage &&Bitmap, TDrawOutcome Outcome) {
   QImage Previous = std::move(FBitmap);
   FBitmap = std::move(Bitmap);
+  FOwn = QImage();
   ++FDrawSerial;
   FWhite = false;
   FDrawn = Outcome == TDrawOutcome::Complete ? Stamp(View) : std::nullopt;
@@ -122,6 +125,7 @@ void TPhotoView::EndPreview() {
 
 void TPhotoView::Blank() {
   EndPreview();
+  FOwn = QImage();
   if (!FWhite) {
     FBitmap.fill(Qt::white);
     ++FDrawSerial;
@@ -135,7 +139,20 @@ void TPhotoView::ShowReplaced(const QImage &Composite) {
   if (Composite.size() != FBitmap.size()) {
     return;
   }
+  if (FOwn.isNull()) {
+    FOwn = std::move(FBitmap);
+  }
   FBitmap = Composite.convertToFormat(QImage::Format_RGB32);
+  ++FDrawSerial;
+  update();
+}
+
+void TPhotoView::ShowOwn() {
+  if (FOwn.isNull()) {
+    return;
+  }
+  FBitmap = std::move(FOwn);
+  FOwn = QImage();
   ++FDrawSerial;
   update();
 }

@@ -52,6 +52,10 @@ public:
   // Puts the photo on a new background: Composite, of the bitmap's size, replaces its pixels.
   // The view still holds the same file, so nothing is drawn again until it changes.
   void ShowReplaced(const QImage &Composite);
+  // The photo's own pixels under a new background, which a matte is computed from.
+  const QImage &OwnPixels() const { return FOwn.isNull() ? FBitmap : FOwn; }
+  // Takes a new background back off: the photo's own pixels again.
+  void ShowOwn();
   // Counts every change of the bitmap's pixels, so a result computed from them can tell
   // whether it still fits.
   std::uint64_t DrawSerial() const { return FDrawSerial; }
@@ -89,6 +93,7 @@ private:
   void Dispatch(const TMouseHandler &Handler, QMouseEvent *Event, TShiftState Extra);
 
   QImage FBitmap;
+  QImage FOwn; // the photo's own pixels while FBitmap shows them on a new background
   std::uint64_t FDrawSerial = 0;
   // Set only after a complete draw: anything less is drawn again next time.
   std::optional<TFileStamp> FDrawn;
