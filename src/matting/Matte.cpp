@@ -278,29 +278,32 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
     return Matte;
   }
   const QSize Size = Image.size();
-  std::vector<float> Coarse;
-  if (Given != nullptr) {
-    Coarse = *Given;
-  } else if (Request.Model != nullptr) {
-    Coarse = ModelAlpha(*Request.Model, Image);
-  }
-  const bool Seen = !Coarse.empty();
-  TPersonPart Part;
-  if (Seen) {
-    Part = PartOfFace(Coarse, Face, Size);
-  }
-  const bool Usable = Seen && Part.Verdict == TMatteOutcome::Replaced;
-  Matte.Backdrop = FitBackdrop(Image, BackdropRegion(Request.CropArea, Size),
-                               SampleMask(Face, Size, Usable ? &Part : nullptr));
+  const QRect Region = BackdropRegion(Request.CropArea, Size);
+  Matte.Backdrop = FitBackdrop(Image, Region, Face.BackdropCandidates(Size));
   if (!IsPlain(Matte.Backdrop)) {
-    if (!Seen) {
-      Matte.Outcome = TMatteOutcome::NotPlain;
-    } else if (!Usable) {
-      Matte.Outcome = Part.Verdict;
-    } else {
-      MatteFromPerson(Image, Request, Face, Coarse, Part, Matte);
+    // The network only now: a backdrop found plain as it is needs none of it.
+    std::vector<float> Coarse;
+    if (Given != nullptr) {
+      Coarse = *Given;
+    } else if (Request.Model != nullptr) {
+      Coarse = ModelAlpha(*Request.Model, Image);
     }
-    return Matte;
+    if (Coarse.empty()) {
+      Matte.Outcome = TMatteOutcome::NotPlain;
+      return Matte;
+    }
+    const TPersonPart Part = PartOfFace(Coarse, Face, Size);
+    if (Part.Verdict != TMatteOutcome::Replaced) {
+      Matte.Outcome = Part.Verdict;
+      return Matte;
+    }
+    // Shoulders, a hat brim or a raised hand among the samples make a plain backdrop look
+    // patterned: sampled where the network sees no person, it may be plain after all.
+    Matte.Backdrop = FitBackdrop(Image, Region, SampleMask(Face, Size, &Part));
+    if (!IsPlain(Matte.Backdrop)) {
+      MatteFromPerson(Image, Request, Face, Coarse, Part, Matte);
+      return Matte;
+    }
   }
   TScene Scene = Measure(Image, Matte.Backdrop);
   const TMask FaceMask = Face.Inside(Size);
