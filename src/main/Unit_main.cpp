@@ -176,41 +176,29 @@ void TForm_main::ConnectControllers() {
 }
 
 void TForm_main::ConnectHandlers() {
-  auto Handle = [this](void (TForm_main::*Handler)()) {
-    return [this, Handler] {
-      UserActed();
-      RunHandler([this, Handler] { (this->*Handler)(); });
-    };
-  };
-  connect(Button1, &QPushButton::clicked, this, Handle(&TForm_main::Button1Click));
-  connect(Button2, &QPushButton::clicked, this, Handle(&TForm_main::Button2Click));
-  connect(Button3, &QPushButton::clicked, this, Handle(&TForm_main::Button3Click));
-  connect(Button4, &QPushButton::clicked, this, Handle(&TForm_main::Button4Click));
-  connect(Button5, &QPushButton::clicked, this, Handle(&TForm_main::Button5Click));
-  connect(Button6, &QPushButton::clicked, this, Handle(&TForm_main::Button6Click));
-  connect(Button8, &QPushButton::clicked, this, Handle(&TForm_main::Button8Click));
-  connect(Button7, &QPushButton::clicked, this, Handle(&TForm_main::Button7Click));
-  connect(Button9, &QPushButton::clicked, this, Handle(&TForm_main::Button9Click));
-  connect(Button10, &QPushButton::clicked, this, Handle(&TForm_main::Button10Click));
-  connect(Button11, &QPushButton::clicked, this, Handle(&TForm_main::Button11Click));
-  connect(ComboBox1, &QComboBox::activated, this, Handle(&TForm_main::ComboBox1Change));
-  connect(ComboBox2, &QComboBox::activated, this, Handle(&TForm_main::ComboBox2Change));
-  connect(CheckBox2, &QCheckBox::toggled, this, Handle(&TForm_main::CheckBox2Click));
-  connect(Edit2, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
-  connect(Edit3, &QLineEdit::textChanged, this, Handle(&TForm_main::Edit2Change));
-  connect(TrackBar1, &QSlider::valueChanged, this, Handle(&TForm_main::TrackBar1Change));
+  connect(Button1, &QPushButton::clicked, this, &TForm_main::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm_main::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm_main::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm_main::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm_main::Button5Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm_main::Button6Click);
+  connect(Button8, &QPushButton::clicked, this, &TForm_main::Button8Click);
+  connect(Button7, &QPushButton::clicked, this, &TForm_main::Button7Click);
+  connect(Button9, &QPushButton::clicked, this, &TForm_main::Button9Click);
+  connect(Button10, &QPushButton::clicked, this, &TForm_main::Button10Click);
+  connect(Button11, &QPushButton::clicked, this, &TForm_main::Button11Click);
+  connect(ComboBox1, &QComboBox::activated, this, &TForm_main::ComboBox1Change);
+  connect(ComboBox2, &QComboBox::activated, this, &TForm_main::ComboBox2Change);
+  connect(CheckBox2, &QCheckBox::toggled, this, &TForm_main::CheckBox2Click);
+  connect(Edit2, &QLineEdit::textChanged, this, &TForm_main::Edit2Change);
+  connect(Edit3, &QLineEdit::textChanged, this, &TForm_main::Edit2Change);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TForm_main::TrackBar1Change);
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
-          Handle(&TForm_main::sDecimalSpinEdit1Change));
+          &TForm_main::sDecimalSpinEdit1Change);
   ConnectKeys();
   Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
-  Image1->SetMouseHandlers(
-      [this](TShiftState Shift, int X, int Y) {
-        UserActed();
-        RunHandler([&] { Image1MouseDown(Shift, X, Y); });
-      },
-      [this](TShiftState Shift, int X, int Y) {
-        RunHandler([&] { Image1MouseMove(Shift, X, Y); });
-      });
+  Image1->SetMouseHandlers(std::bind_front(&TForm_main::Image1MouseDown, this),
+                           std::bind_front(&TForm_main::Image1MouseMove, this));
 }
 
 void TForm_main::ConnectKeys() {
@@ -358,33 +346,44 @@ void TForm_main::ShowNotice(const QString &Text) {
   FStatusLine->Notice(Text);
 }
 
+template <class F> void TForm_main::Handle(F &&Body) {
+  UserActed();
+  RunHandler(std::forward<F>(Body));
+}
+
 void TForm_main::UserActed() {
   FStatusLine->Acted();
 }
 
 void TForm_main::Button1Click() {
-  QString Dir;
-  if (!FDialogs.SelectFolder(Dir)) {
-    return;
-  }
-  EndReview();
-  Edit1->setText(Dir);
-  ScanFolder();
-  FPlacer.PlaceIfAutomatic();
+  Handle([&] {
+    QString Dir;
+    if (!FDialogs.SelectFolder(Dir)) {
+      return;
+    }
+    EndReview();
+    Edit1->setText(Dir);
+    ScanFolder();
+    FPlacer.PlaceIfAutomatic();
+  });
 }
 
 void TForm_main::Button4Click() {
-  if (FState.IsEmpty()) {
-    return;
-  }
-  StepTo(-1);
+  Handle([&] {
+    if (FState.IsEmpty()) {
+      return;
+    }
+    StepTo(-1);
+  });
 }
 
 void TForm_main::Button5Click() {
-  if (FState.IsEmpty()) {
-    return;
-  }
-  StepTo(1);
+  Handle([&] {
+    if (FState.IsEmpty()) {
+      return;
+    }
+    StepTo(1);
+  });
 }
 
 void TForm_main::StepTo(int Step) {
@@ -397,13 +396,15 @@ void TForm_main::StepTo(int Step) {
 }
 
 void TForm_main::Button6Click() {
-  // A new photo joins the folder's list, not the batch's.
-  LeaveReview();
-  // The camera window frees itself when it closes, so it is not touched after exec(). Each
-  // photo it files comes back through PhotoFiled.
-  auto *Form1 = new TForm1(this, *this);
-  Form1->FVideo->Open();
-  Form1->exec();
+  Handle([&] {
+    // A new photo joins the folder's list, not the batch's.
+    LeaveReview();
+    // The camera window frees itself when it closes, so it is not touched after exec(). Each
+    // photo it files comes back through PhotoFiled.
+    auto *Form1 = new TForm1(this, *this);
+    Form1->FVideo->Open();
+    Form1->exec();
+  });
 }
 
 void TForm_main::PhotoFiled(int Index) {
@@ -445,43 +446,49 @@ const TSizePreset &TForm_main::CurrentPreset() const {
 }
 
 void TForm_main::ComboBox1Change() {
-  if (ComboBox1->currentIndex() == CustomPresetIndex()) {
-    return;
-  }
-  const TSizePreset &Preset = CurrentPreset();
-  // Through the fields' own change path, so the frame and every rule of theirs follow.
-  FApplyingPreset = true;
-  const auto Done = qScopeGuard([this] { FApplyingPreset = false; });
-  Edit2->setText(QString::number(Preset.Width));
-  Edit3->setText(QString::number(Preset.Height));
-  // The office's file-size window, if it names one; the fields stay the user's to change.
-  Edit5->setText(Preset.MinKb > 0 ? QString::number(Preset.MinKb) : QString());
-  Edit6->setText(Preset.MaxKb > 0 ? QString::number(Preset.MaxKb) : QString());
+  Handle([&] {
+    if (ComboBox1->currentIndex() == CustomPresetIndex()) {
+      return;
+    }
+    const TSizePreset &Preset = CurrentPreset();
+    // Through the fields' own change path, so the frame and every rule of theirs follow.
+    FApplyingPreset = true;
+    const auto Done = qScopeGuard([this] { FApplyingPreset = false; });
+    Edit2->setText(QString::number(Preset.Width));
+    Edit3->setText(QString::number(Preset.Height));
+    // The office's file-size window, if it names one; the fields stay the user's to change.
+    Edit5->setText(Preset.MinKb > 0 ? QString::number(Preset.MinKb) : QString());
+    Edit6->setText(Preset.MaxKb > 0 ? QString::number(Preset.MaxKb) : QString());
+  });
 }
 
 void TForm_main::ComboBox2Change() {
-  if (TakeBackgroundPick(ComboBox2, FBackgroundIndex, FDialogs.ChooseColour)) {
-    FBackground.ColourChanged();
-  }
+  Handle([&] {
+    if (TakeBackgroundPick(ComboBox2, FBackgroundIndex, FDialogs.ChooseColour)) {
+      FBackground.ColourChanged();
+    }
+  });
 }
 
 void TForm_main::CheckBox2Click() {
-  FView.TurnChanged();
+  Handle([&] { FView.TurnChanged(); });
 }
 
 void TForm_main::Button9Click() {
-  EndReview();
-  TBatchLaunch Launch;
-  Launch.Options.CustomSize = FFields.TypedSize().value_or(QSize());
-  Launch.Options.AsShown = FFields.AsShown();
-  Launch.Options.Models = FPlacer.Models();
-  Launch.Options.Background = FFields.Background();
-  Launch.Folder = FFields.Folder();
-  Launch.PresetIndex = FFields.PresetIndex();
-  Launch.Quality = FFields.Quality();
-  if (std::optional<TBatchReview> Flagged = RunBatchDialog(this, Launch)) {
-    Review(std::move(*Flagged));
-  }
+  Handle([&] {
+    EndReview();
+    TBatchLaunch Launch;
+    Launch.Options.CustomSize = FFields.TypedSize().value_or(QSize());
+    Launch.Options.AsShown = FFields.AsShown();
+    Launch.Options.Models = FPlacer.Models();
+    Launch.Options.Background = FFields.Background();
+    Launch.Folder = FFields.Folder();
+    Launch.PresetIndex = FFields.PresetIndex();
+    Launch.Quality = FFields.Quality();
+    if (std::optional<TBatchReview> Flagged = RunBatchDialog(this, Launch)) {
+      Review(std::move(*Flagged));
+    }
+  });
 }
 
 void TForm_main::Review(TBatchReview Batch) {
@@ -535,66 +542,74 @@ void TForm_main::ShowPlacement(int Zoom) {
 }
 
 void TForm_main::Button7Click() {
-  FPlacer.Place();
+  Handle([&] { FPlacer.Place(); });
 }
 
 void TForm_main::TrackBar1Change() {
-  {
-    // The number field only shows the value here; its own handler would render a second time.
-    const QSignalBlocker Quiet(sDecimalSpinEdit1);
-    sDecimalSpinEdit1->SetValue(TrackBar1->value());
-  }
-  FView.ZoomMoved();
+  Handle([&] {
+    {
+      // The number field only shows the value here; its own handler would render a second time.
+      const QSignalBlocker Quiet(sDecimalSpinEdit1);
+      sDecimalSpinEdit1->SetValue(TrackBar1->value());
+    }
+    FView.ZoomMoved();
+  });
 }
 
 void TForm_main::sDecimalSpinEdit1Change() {
-  // Far out of range values only need to land beyond the slider's ends.
-  const double Value = std::clamp(sDecimalSpinEdit1->Value(), -1e9, 1e9);
-  const int Before = TrackBar1->value();
-  TrackBar1->setValue(static_cast<int>(std::nearbyint(Value)));
-  // A slider that did not move sent nothing, yet the field still wants its text back in range.
-  if (TrackBar1->value() == Before) {
-    TrackBar1Change();
-  }
+  Handle([&] {
+    // Far out of range values only need to land beyond the slider's ends.
+    const double Value = std::clamp(sDecimalSpinEdit1->Value(), -1e9, 1e9);
+    const int Before = TrackBar1->value();
+    TrackBar1->setValue(static_cast<int>(std::nearbyint(Value)));
+    // A slider that did not move sent nothing, yet the field still wants its text back in range.
+    if (TrackBar1->value() == Before) {
+      TrackBar1Change();
+    }
+  });
 }
 
 void TForm_main::Edit2Change() {
-  if (!FApplyingPreset) {
-    const QSignalBlocker Quiet(ComboBox1);
-    ComboBox1->setCurrentIndex(CustomPresetIndex());
-  }
-  const int Width = FFields.Width();
-  const int Height = FFields.Height();
-  FFrame.Resize(Width, Height);
+  Handle([&] {
+    if (!FApplyingPreset) {
+      const QSignalBlocker Quiet(ComboBox1);
+      ComboBox1->setCurrentIndex(CustomPresetIndex());
+    }
+    const int Width = FFields.Width();
+    const int Height = FFields.Height();
+    FFrame.Resize(Width, Height);
+  });
 }
 
 void TForm_main::Button8Click() {
-  FSave.Undo();
+  Handle([&] { FSave.Undo(); });
 }
 
 void TForm_main::Button2Click() {
-  const TReviewPhoto *Reviewed = FReview.Current();
-  FSave.SaveOver(Reviewed ? Reviewed->OutputFile : QString());
+  Handle([&] {
+    const TReviewPhoto *Reviewed = FReview.Current();
+    FSave.SaveOver(Reviewed ? Reviewed->OutputFile : QString());
+  });
 }
 
 void TForm_main::Button3Click() {
-  FSave.SaveAs();
+  Handle([&] { FSave.SaveAs(); });
 }
 
 void TForm_main::Button10Click() {
-  FSheet.Open();
+  Handle([&] { FSheet.Open(); });
 }
 
 void TForm_main::Button11Click() {
-  FCheck.CheckShown(FSave);
+  Handle([&] { FCheck.CheckShown(FSave); });
 }
 
 void TForm_main::Image1MouseDown(TShiftState Shift, int X, int Y) {
-  FFrame.MouseDown(Shift, X, Y);
+  Handle([&] { FFrame.MouseDown(Shift, X, Y); });
 }
 
 void TForm_main::Image1MouseMove(TShiftState Shift, int X, int Y) {
-  FFrame.MouseMove(Shift, X, Y);
+  RunHandler([&] { FFrame.MouseMove(Shift, X, Y); });
 }
 
 } // namespace quadrel

@@ -86,7 +86,8 @@ public:
   void CameraStatus(const QString &Text) override { ShowStatus(Text); }
   std::shared_ptr<TFaceModels> FaceModels() const override { return FPlacer.Models(); }
 
-  // The handlers, as the controls call them.
+public Q_SLOTS:
+  // The handlers, as the controls' signals reach them; each is where its exceptions end.
   void Button1Click();
   void Button2Click();
   void Button3Click();
@@ -123,6 +124,8 @@ private:
   void FormClose();
   // Lists the folder in the folder box and shows Wanted, or its first photo if it has one.
   void ScanFolder(const QString &Wanted = QString());
+  // A handler's body: the user acted, and what it throws is shown in an error box.
+  template <class F> void Handle(F &&Body);
   // The one-line notice at the bottom, for what must not stop the user with a box: the answer
   // to what the user just did, held a while against notices from the background.
   void ShowStatus(const QString &Text);
