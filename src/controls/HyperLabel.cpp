@@ -141,8 +141,9 @@ void THyperLabel::Click() {
   // "explorer.exe URL" for web links and the shell's "open" for the rest both become the
   // desktop's URL handler here; a web link is always read as a URL.
   const bool WebLink = AsciiLower(FURL.left(5)) == QStringLiteral("http:");
-  if (UrlOpener()) {
-    UrlOpener()(WebLink ? QUrl(FURL) : LinkTarget(FURL));
+  const QUrl Target = WebLink ? QUrl(FURL) : LinkTarget(FURL);
+  if (UrlOpener() && !UrlOpener()(Target)) {
+    Q_EMIT OpenFailed(Target);
   }
 }
 

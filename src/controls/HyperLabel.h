@@ -55,6 +55,10 @@ class THyperLabel : public QLabel {
   // Lets tests see the links instead of opening them; returns the opener in use before.
   static TUrlOpener SetUrlOpener(TUrlOpener Opener);
 
+Q_SIGNALS:
+  // A click found nothing to open the link with (no browser, no file manager).
+  void OpenFailed(const QUrl &Url);
+
 protected:
   void enterEvent(QEnterEvent *Event) override;
   void leaveEvent(QEvent *Event) override;

@@ -30,6 +30,8 @@ TMainKeys::TMainKeys(QWidget *Window, TPhotoView *Photo, QLineEdit *FolderBox,
   Key(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { FActions.Zoom(1); });
   Key(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { FActions.Zoom(1); });
   Key(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { FActions.Zoom(-1); });
+  Key(QKeySequence(Qt::ALT | Qt::Key_G), FActions.ToPreset);
+  Key(QKeySequence(Qt::ALT | Qt::Key_D), FActions.ToBackground);
   // The text fields keep the page keys for themselves, as they keep the arrows and Ctrl+Z.
   for (QWidget *Field : Fields) {
     Field->installEventFilter(this);

@@ -29,6 +29,9 @@ struct TKeyActions {
   std::function<void()> Leave; // Esc: ends 逐张检查
   std::function<void(int Steps)> Zoom;
   std::function<void(int Dx, int Dy)> MoveFrame;
+  // Alt+G and Alt+D: to 规格 and 底色, whose captions name no key.
+  std::function<void()> ToPreset;
+  std::function<void()> ToBackground;
 };
 
 class TMainKeys : public QObject {

@@ -29,13 +29,18 @@ void TForm_main::BuildControls() {
     }
   }
 
-  // The number field covers the run of blanks in the caption, between the words and the "%".
+  // The number field covers the run of blanks in the caption, between the words and the "%",
+  // and no more: wider, it would hide the "%".
   const QFontMetrics Metrics(Label2->font());
   const int BlankStart = Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例")) + 2;
   const int BlankEnd =
       Label2->x() + Metrics.horizontalAdvance(QStringLiteral("缩放比例            ")) - 2;
-  sDecimalSpinEdit1->setGeometry(BlankStart, 8, std::max(BlankEnd - BlankStart, 56), 24);
+  sDecimalSpinEdit1->setGeometry(BlankStart, 8, BlankEnd - BlankStart, 24);
   sDecimalSpinEdit1->SetValue(100);
+  // The folder box takes no typing, so it does not look like a field that would.
+  QPalette ReadOnly = Edit1->palette();
+  ReadOnly.setColor(QPalette::Base, ReadOnly.color(QPalette::Window));
+  Edit1->setPalette(ReadOnly);
   TrackBar1->setRange(0, MaxZoom);
   TrackBar1->setValue(100);
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -218,6 +219,32 @@ void TPhotoView::paintEvent(QPaintEvent *Event) {
                          Area.height() * Ratio);
     Painter.setClipRect(Exposed.intersected(QRectF(QPointF(0, 0), Shown)));
     FDrawer->DrawFrame(*FFrame, Painter);
+  }
+  if (hasFocus()) {
+    // Round the part of the photo in sight: the control itself is mostly out of view.
+    Painter.resetTransform();
+    Painter.setClipping(false);
+    const QRect Seen = visibleRegion().boundingRect().adjusted(1, 1, -2, -2);
+    Painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    Painter.drawRect(Seen);
+  }
+}
+
+void TPhotoView::focusInEvent(QFocusEvent *Event) {
+  QWidget::focusInEvent(Event);
+  update();
+}
+
+void TPhotoView::focusOutEvent(QFocusEvent *Event) {
+  QWidget::focusOutEvent(Event);
+  update();
+}
+
+void TPhotoView::moveEvent(QMoveEvent *Event) {
+  QWidget::moveEvent(Event);
+  // A scroll moves the pixels in sight, the focus lines with them.
+  if (hasFocus()) {
+    update();
   }
 }
 

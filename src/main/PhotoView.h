@@ -7,6 +7,7 @@
 #include "kelselectimage1.h"
 
 #include <QImage>
+#include <QScrollArea>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,9 @@ protected:
   void mouseMoveEvent(QMouseEvent *Event) override;
   void keyPressEvent(QKeyEvent *Event) override;
   void wheelEvent(QWheelEvent *Event) override;
+  void focusInEvent(QFocusEvent *Event) override;
+  void focusOutEvent(QFocusEvent *Event) override;
+  void moveEvent(QMoveEvent *Event) override;
 
 private:
   struct TFileStamp {
@@ -106,6 +110,16 @@ private:
   TKeyHandler FOnKey;
   TWheelZoom FOnWheelZoom;
   int FWheelRemainder = 0;
+};
+
+// The box the photo scrolls in. Tab passes through the photo without scrolling it: Qt's scroll
+// area would bring the whole control, larger than the box, into view on every focus change.
+class TPhotoScroll : public QScrollArea {
+public:
+  using QScrollArea::QScrollArea;
+
+protected:
+  bool focusNextPrevChild(bool Next) override { return QWidget::focusNextPrevChild(Next); }
 };
 
 } // namespace quadrel

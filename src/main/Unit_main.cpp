@@ -5,6 +5,7 @@
 #include "BatchLaunch.h"
 #include "DecimalSpinEdit.h"
 #include "DropChoice.h"
+#include "HyperLabel.h"
 #include "MainFields.h"
 #include "MainKeys.h"
 #include "PhotoView.h"
@@ -195,6 +196,12 @@ void TForm_main::ConnectHandlers() {
   connect(TrackBar1, &QSlider::valueChanged, this, &TForm_main::TrackBar1Change);
   connect(sDecimalSpinEdit1, &TDecimalSpinEdit::Changed, this,
           &TForm_main::sDecimalSpinEdit1Change);
+  for (const THyperLabel *Link : {HyperLabel1, HyperLabel2}) {
+    connect(Link, &THyperLabel::OpenFailed, this, [this](const QUrl &Url) {
+      ShowStatus(QStringLiteral("无法打开 %1")
+                     .arg(Url.isLocalFile() ? Url.toLocalFile() : Url.toDisplayString()));
+    });
+  }
   ConnectKeys();
   Image1->SetWheelZoom([this](int Steps) { RunHandler([&] { ZoomBy(Steps); }); });
   Image1->SetMouseHandlers(std::bind_front(&TForm_main::Image1MouseDown, this),
@@ -221,6 +228,8 @@ void TForm_main::ConnectKeys() {
     FFrame.MoveBy(Dx, Dy);
     RevealFrame();
   };
+  Actions.ToPreset = [this] { ComboBox1->setFocus(Qt::ShortcutFocusReason); };
+  Actions.ToBackground = [this] { ComboBox2->setFocus(Qt::ShortcutFocusReason); };
   for (std::function<void()> *Action :
        {&Actions.Previous, &Actions.Next, &Actions.Save, &Actions.SaveAs, &Actions.Open,
         &Actions.Undo, &Actions.Place, &Actions.Leave}) {

@@ -4,11 +4,13 @@
 #include "kelGDI.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QWheelEvent>
 #include <functional>
+#include <map>
 
 using namespace quadrel;
 using namespace quadrel::test;
@@ -137,6 +139,67 @@ TEST_F(Keys, TheViewScrollsWithAFrameMovedByKey) {
     }
   }
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+TEST_F(Keys, TabGoesTheClerksWayShowsWhereItIsAndNeverScrollsThePhoto) {
+  WriteJpeg(Other.filePath("big.jpg"), Pattern(1600, 1400));
+  Form->OpenPath(Other.filePath("big.jpg"));
+  Settle();
+  auto *Box = Control<QScrollArea>("ScrollBox1");
+  Box->verticalScrollBar()->setValue(Box->verticalScrollBar()->maximum() / 2);
+  Box->horizontalScrollBar()->setValue(Box->horizontalScrollBar()->maximum() / 2);
+  const QPoint Scrolled = View()->pos();
+
+  QApplication::focusWidget()->clearFocus();
+  std::map<QWidget *, QImage> Unfocused;
+  for (QWidget *Widget : Form->findChildren<QWidget *>()) {
+    if ((Widget->focusPolicy() & Qt::TabFocus) && Widget->isVisibleTo(Form.get())) {
+      Unfocused[Widget] = Widget->grab().toImage();
+    }
+  }
+  Edit("Edit1")->setFocus(Qt::TabFocusReason);
+  QStringList Stops;
+  QStringList Unseen;
+  for (int Tab = 0; Tab < 40; ++Tab) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *Focused = QApplication::focusWidget();
+    ASSERT_NE(Focused, nullptr);
+    Stops << Focused->objectName();
+    ASSERT_TRUE(Unfocused.count(Focused)) << Focused->objectName().toStdString();
+    if (Focused->grab().toImage() == Unfocused[Focused]) {
+      Unseen << Focused->objectName();
+    }
+    EXPECT_EQ(View()->pos(), Scrolled) << "after Tab to " << Focused->objectName().toStdString();
+    if (Focused == Edit("Edit1")) {
+      break;
+    }
+  }
+  const QStringList Order{"Button1",   "ComboBox1", "ComboBox2", "Button7", "Editor",
+                          "TrackBar1", "Edit2",     "Edit3",     "Edit4",   "Button2"};
+  EXPECT_EQ(Stops.mid(0, Order.size()), Order) << Stops.join(u' ').toStdString();
+  EXPECT_TRUE(Stops.contains("Image1"));
+  EXPECT_FALSE(Stops.contains("ScrollBox1")) << "a stop that only scrolls the photo";
+  EXPECT_EQ(Stops.back(), "Edit1") << "round the whole window";
+  EXPECT_TRUE(Unseen.isEmpty()) << "no sign of focus: " << Unseen.join(u' ').toStdString();
+}
+
+TEST_F(Keys, AltGAndAltDGoToTheirListsWithTheCaptionsAsTheyWere) {
+  const struct {
+    Qt::Key Key;
+    const char *List;
+    const char *Caption;
+    QString Text;
+  } Cases[] = {{Qt::Key_G, "ComboBox1", "Label9", QStringLiteral("规格")},
+               {Qt::Key_D, "ComboBox2", "Label10", QStringLiteral("底色")}};
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.List);
+    for (const char *From : {"Image1", "Edit2"}) {
+      QTest::keyClick(Focus(From), Case.Key, Qt::AltModifier);
+      EXPECT_EQ(QApplication::focusWidget(), Control<QWidget>(Case.List)) << From;
+    }
+    EXPECT_EQ(Control<QLabel>(Case.Caption)->text(), Case.Text);
+  }
+  EXPECT_EQ(Edit("Edit2")->text(), "160") << "nothing typed";
 }
 
 TEST_F(Keys, TabReachesThePhoto) {

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where saves go and what the status line says of them; which photo is shown.
+#include "HyperLabel.h"
 #include "MainWindowFixture.h"
 #include "StatusLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace quadrel;
 using namespace quadrel::test;
@@ -103,6 +105,40 @@ TEST_F(MainWindow, APermanentFieldTellsWhichPhotoIsShown) {
   ASSERT_TRUE(QDir().mkpath(ChosenFolder));
   Click("Button1");
   EXPECT_EQ(Field->text(), QString());
+}
+
+TEST_F(MainWindow, SmallFaultsSeenByAClerk) {
+  WriteJpeg(PhotoPath("p.jpg"), Pattern(300, 300));
+  Start(Photos.path());
+  Form->show();
+
+  // The folder box takes no typing and does not look as if it did.
+  const QPalette Folder = Edit("Edit1")->palette();
+  EXPECT_TRUE(Edit("Edit1")->isReadOnly());
+  EXPECT_EQ(Folder.color(QPalette::Base), Folder.color(QPalette::Window));
+
+  // The zoom field sits in the caption's blanks and leaves its "%" in sight.
+  const auto *Caption = Control<QLabel>("Label2");
+  const QFontMetrics Metrics(Caption->font());
+  const int Percent = Caption->x() + Metrics.horizontalAdvance(Caption->text().chopped(1));
+  EXPECT_LE(Spin()->geometry().right(), Percent);
+  EXPECT_GE(Caption->width(), Metrics.horizontalAdvance(Caption->text()));
+
+  // A link with nothing to open it says so.
+  const THyperLabel::TUrlOpener Before =
+      THyperLabel::SetUrlOpener([](const QUrl &) { return false; });
+  const auto Restore = qScopeGuard([&] { THyperLabel::SetUrlOpener(Before); });
+  auto *Link = Control<THyperLabel>("HyperLabel1");
+  for (const QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent Event(Type, QPointF(3, 3), Link->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
+                      Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Link, &Event);
+  }
+  const QUrl Page(Link->URL());
+  EXPECT_EQ(
+      Status(),
+      QStringLiteral("无法打开 %1").arg(Page.isLocalFile() ? Page.toLocalFile() : Link->URL()));
 }
 
 } // namespace
