@@ -18,8 +18,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -277,7 +280,29 @@ void TBatchDialog::Finished(TBatchReport Report) {
   CurrentLabel->clear();
   TimeLeftLabel->clear();
   SummaryEdit->setPlainText(SummaryText(Report));
+  FitSummary();
   FReport = std::move(Report);
+}
+
+void TBatchDialog::FitSummary() {
+  // Every line in sight, the dialog growing for them, up to a third of the screen; a longer
+  // summary scrolls. Measured as the box lays its lines out: the Chinese comes from a fallback
+  // font taller than the box's own.
+  const QTextDocument *Document = SummaryEdit->document();
+  auto *Layout = qobject_cast<QPlainTextDocumentLayout *>(Document->documentLayout());
+  if (Layout == nullptr) {
+    return;
+  }
+  qreal Height = 2 * Document->documentMargin();
+  for (QTextBlock Block = Document->begin(); Block.isValid(); Block = Block.next()) {
+    Layout->ensureBlockLayout(Block);
+    Height += Layout->blockBoundingRect(Block).height();
+  }
+  const int Wanted = static_cast<int>(std::ceil(Height)) + 2 * SummaryEdit->frameWidth() +
+                     SummaryEdit->fontMetrics().height();
+  const QScreen *Screen = screen();
+  const int Most = Screen != nullptr ? Screen->availableGeometry().height() / 3 : 400;
+  SummaryEdit->setMinimumHeight(std::min(Wanted, Most));
 }
 
 void TBatchDialog::CancelClick() {

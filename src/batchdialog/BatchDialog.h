@@ -75,6 +75,7 @@ private:
   // The run ended, with its report unless it could not start.
   void RunEnded(std::optional<TBatchReport> Report);
   void Finished(TBatchReport Report);
+  void FitSummary();
 
   std::shared_ptr<TFaceModels> FModels;
   QSize FCustomSize;

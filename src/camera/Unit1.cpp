@@ -224,7 +224,8 @@ void TForm1::AttachVideo(const QString &Source) {
   FVideo->SetOverlay([this](QPainter &Painter, const QRectF &Target, QSize Frame) {
     PaintGuide(Painter, Target, Frame);
   });
-  Button1->setEnabled(true);
+  // Nothing to take a photo with until a picture comes.
+  Button1->setEnabled(ComboBox1->currentText() != NoCameraText());
 }
 
 void TForm1::ComboBox1Change() {
@@ -272,6 +273,7 @@ void TForm1::VideoProblem() {
 }
 
 void TForm1::FrameArrived(const QImage &Frame) {
+  Button1->setEnabled(true);
   if (!Guiding()) {
     return;
   }

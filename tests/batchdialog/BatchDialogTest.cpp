@@ -13,9 +13,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace quadrel {
@@ -149,6 +151,7 @@ TEST_F(BatchDialog, SheetsAreAskedForWithAPaper) {
 TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {
   const test::TBatchPhotos Photos = test::WriteBatchPhotos(Input.path());
   Open();
+  Dialog->show();
   EXPECT_FALSE(Button("ReviewButton")->isEnabled());
   Button("StartButton")->click();
   EXPECT_TRUE(Dialog->IsRunning());
@@ -162,6 +165,12 @@ TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {
   const QString Summary = Control<QPlainTextEdit>("SummaryEdit")->toPlainText();
   EXPECT_TRUE(Summary.contains(QStringLiteral("已写出 2 张，待检查 3 张，失败 2 张")))
       << Summary.toStdString();
+  auto *SummaryBox = Control<QPlainTextEdit>("SummaryEdit");
+  // The dialog takes its new size on the event loop.
+  QTest::qWaitFor([&] { return SummaryBox->verticalScrollBar()->maximum() == 0; }, 2000);
+  EXPECT_EQ(SummaryBox->verticalScrollBar()->maximum(), 0)
+      << "every line of the summary in sight, " << SummaryBox->document()->lineCount()
+      << " in a box " << SummaryBox->height() << " high";
   EXPECT_EQ(Dialog->FlaggedPhotos(),
             QStringList({Photos.AstronautSmall, Photos.Cat, Photos.TwoFaces}));
   ASSERT_TRUE(Button("ReviewButton")->isEnabled());

@@ -4,6 +4,7 @@
 #include "FakeCameraHost.h"
 #include "kelwindows.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -288,6 +290,16 @@ TEST_F(TForm1Test, WithoutACameraThePhotoStepStopsWithAnError) {
   EXPECT_FALSE(FreedAfterClose(Form));
   EXPECT_TRUE(Form->isVisible());
   Form->close();
+}
+
+TEST_F(TForm1Test, WithNoCameraListedThePhotoButtonIsOffFromTheStart) {
+  SetCameraSourceForTests({});
+  auto *Form = new TForm1(&Owner, Host);
+  const auto Close = qScopeGuard([Form] { Form->close(); });
+  if (Form->ComboBox1->itemText(0) != NoCameraText()) {
+    GTEST_SKIP() << "this machine has a camera";
+  }
+  EXPECT_FALSE(Form->Button1->isEnabled()) << "while \"未找到摄像头\" shows";
 }
 
 TEST_F(TForm1Test, APhotoThatCannotBeWrittenStopsWithAnErrorAndTheWindowStays) {
