@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -295,6 +296,32 @@ TEST_F(BatchCli, ARefusedBackdropIsFlaggedAndExitsWithOneEvenWhenWritten) {
     EXPECT_EQ(Row[6], QString::fromUtf8(Case.Flag));
     EXPECT_EQ(Row[9], QString::fromUtf8(Case.Background));
   }
+}
+
+TEST_F(BatchCli, TheCameraOptionsOpenTheBoothOnASourceThatFilesAPhotoByItself) {
+  // A camera that sends a portrait over and over: the booth holds, counts down and shoots.
+  QImage Frame(1280, 720, QImage::Format_RGB888);
+  Frame.fill(QColor(120, 124, 128));
+  {
+    QPainter Painter(&Frame);
+    Painter.drawImage(384, 40, QImage(test::GraceHopper().Path));
+  }
+  const QString FramePath = Other.filePath(QStringLiteral("frame.jpg"));
+  ASSERT_TRUE(Frame.save(FramePath, "JPEG", 90));
+  Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess Program;
+  Start(Program, {"IN", "--camera",
+                  QStringLiteral("multifilesrc location=%1 loop=true "
+                                 "caps=image/jpeg,framerate=10/1 ! jpegdec")
+                      .arg(FramePath),
+                  "--auto-capture"});
+  const QString Photo = Input.filePath(QStringLiteral("1.jpg"));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QImageReader(Photo).size() == QSize(1280, 720); }, 60000))
+      << Program.readAllStandardError().toStdString();
+  EXPECT_EQ(Program.state(), QProcess::Running);
+  Program.kill();
+  EXPECT_TRUE(Program.waitForFinished(10000));
 }
 
 } // namespace
