@@ -6,6 +6,7 @@
 #include "kelTrash.h"
 #include "kelerror.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -45,7 +46,7 @@ TReplaceReport WriteSheet(const QImage &Sheet, int Dpi, int Quality, const QStri
 QString SheetWrittenText(const QString &FileName, QSize Pixels, int Dpi,
                          const TReplaceReport &Report) {
   QString Said = QStringLiteral("排版图已保存：%1（%2 × %3 像素，%4 dpi）")
-                     .arg(FileName)
+                     .arg(QFileInfo(FileName).absoluteFilePath())
                      .arg(Pixels.width())
                      .arg(Pixels.height())
                      .arg(Dpi);
