@@ -111,6 +111,7 @@ private:
   bool FCheck = false;
   bool FSize = false;
   bool FPreset = false;
+  QString FBackgroundWord;   // as given: a colour's name takes the preset's own shade of it
   std::optional<int> FMinKb; // given: over the preset's window, whatever the order
   std::optional<int> FMaxKb;
   std::optional<int> FDpi;
@@ -299,6 +300,7 @@ void TParser::Take(const QString &Option, const QString &Value) {
     }
     Batch.NamePattern = Value;
   } else if (Option == u"--background") {
+    FBackgroundWord = Value;
     if (!ParseBackground(Value, Batch.Background)) {
       Fail(
           QStringLiteral(
@@ -317,6 +319,19 @@ void TParser::Take(const QString &Option, const QString &Value) {
 }
 
 void TParser::FinishBatch() {
+  if (FLine.Batch.Background && FLine.Batch.Preset != nullptr) {
+    static const std::pair<QLatin1StringView, QStringView> Words[] = {
+        {QLatin1StringView("white"), u"白色"},
+        {QLatin1StringView("blue"), u"蓝色"},
+        {QLatin1StringView("red"), u"红色"}};
+    for (const auto &[English, Chinese] : Words) {
+      if (FBackgroundWord == English || FBackgroundWord == Chinese) {
+        if (const std::optional<unsigned> Shade = PresetShade(*FLine.Batch.Preset, Chinese)) {
+          FLine.Batch.Background = *Shade;
+        }
+      }
+    }
+  }
   if (!FUnknown.isEmpty()) {
     Fail(QStringLiteral("不认识的选项：%1").arg(FUnknown.front()));
   } else if (!FLine.Positional.isEmpty()) {

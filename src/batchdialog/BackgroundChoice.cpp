@@ -2,8 +2,10 @@
 #include "BackgroundChoice.h"
 
 #include "MatteSetup.h"
+#include "SizePresets.h"
 
 #include <QComboBox>
+#include <iterator>
 
 namespace quadrel {
 
@@ -13,6 +15,18 @@ void FillBackgroundBox(QComboBox *Box) {
                  Entry.Colour ? QVariant(*Entry.Colour) : QVariant());
   }
   Box->addItem(QString::fromUtf8(CustomBackgroundEntry));
+}
+
+bool TakePresetShades(QComboBox *Box, const TSizePreset &Preset) {
+  const QVariant Before = Box->currentData();
+  for (int I = 0; I < static_cast<int>(std::size(BackgroundEntries)); ++I) {
+    const TBackgroundEntry &Entry = BackgroundEntries[I];
+    if (Entry.Colour) {
+      const QString Name = QString::fromUtf8(Entry.Name);
+      Box->setItemData(I, PresetShade(Preset, Name).value_or(*Entry.Colour));
+    }
+  }
+  return Box->currentData() != Before;
 }
 
 std::optional<QRgb> BackgroundOf(const QComboBox *Box) {

@@ -12,10 +12,15 @@ class QComboBox;
 
 namespace quadrel {
 
+struct TSizePreset;
+
 // The colour chooser: true with Colour set on OK; Colour comes in as the one chosen last.
 using TColourChooser = std::function<bool(QRgb &Colour)>;
 
 void FillBackgroundBox(QComboBox *Box);
+// White, blue and red take Preset's own shade where it names one, and their plain values
+// otherwise; true when the entry shown changed its colour.
+bool TakePresetShades(QComboBox *Box, const TSizePreset &Preset);
 // The colour chosen; none keeps the photos as they are.
 std::optional<QRgb> BackgroundOf(const QComboBox *Box);
 // Selects Colour, as 自定义 when it is none of the named ones.

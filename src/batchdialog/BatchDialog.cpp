@@ -130,6 +130,7 @@ void TBatchDialog::PresetChanged() {
   if (!Custom) {
     DpiBox->setValue(Preset.Dpi);
   }
+  TakePresetShades(BackgroundBox, Preset);
   WidthBox->setValue(Custom ? FCustomSize.width() : Preset.Width);
   HeightBox->setValue(Custom ? FCustomSize.height() : Preset.Height);
   MinKbBox->setValue(Preset.MinKb);

@@ -3,7 +3,9 @@
 
 #include "CheckDialog.h"
 #include "MainFields.h"
+#include "MatteSetup.h"
 #include "SaveControl.h"
+#include "SizePresets.h"
 #include "WorkingState.h"
 #include "kelerror.h"
 #include "kelwindows.h"
@@ -26,6 +28,24 @@ TCheckControl::TCheckControl(QWidget *Window, const TMainFields &Fields, const T
 TCheckRules TCheckControl::Rules() const {
   return CheckRulesOf(FFields.Preset(), FFields.OutputWidth(), FFields.OutputHeight());
 }
+
+namespace {
+
+// The 底色 entry that gives the preset's own backdrop, when the photo's does not meet it.
+QString BackdropHint(const TCheckReport &Report, const TSizePreset &Preset) {
+  if (!Report.FailedNames().contains(QStringLiteral("背景颜色"))) {
+    return {};
+  }
+  for (const TBackgroundEntry &Entry : BackgroundEntries) {
+    const QString Name = QString::fromUtf8(Entry.Name);
+    if (const std::optional<unsigned> Shade = PresetShade(Preset, Name)) {
+      return QStringLiteral("；底色选“%1”可换成 %2").arg(Name, ColourName(*Shade));
+    }
+  }
+  return {};
+}
+
+} // namespace
 
 TCheckRequest TCheckControl::Shown(bool AfterSave) const {
   return {FState.FileList()[FState.CurIndex()], FState.CurIndex(), AfterSave,
@@ -64,8 +84,9 @@ void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Repor
   }
   const QString Summary = CheckSummary(Report);
   if (Request.AfterSave) {
+    const QString Hint = BackdropHint(Report, FFields.Preset());
     const bool Untouched = !FSaid.isEmpty() && FShown == FSaid;
-    Q_EMIT Status(Untouched ? FSaid + QStringLiteral("；") + Summary : Summary);
+    Q_EMIT Status((Untouched ? FSaid + QStringLiteral("；") + Summary : Summary) + Hint);
     return;
   }
   Q_EMIT Status(Summary);

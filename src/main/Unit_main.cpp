@@ -468,7 +468,15 @@ void TForm_main::ComboBox1Change() {
     // The office's file-size window, if it names one; the fields stay the user's to change.
     Edit5->setText(Preset.MinKb > 0 ? QString::number(Preset.MinKb) : QString());
     Edit6->setText(Preset.MaxKb > 0 ? QString::number(Preset.MaxKb) : QString());
+    PresetShadesChanged();
   });
+}
+
+void TForm_main::PresetShadesChanged() {
+  // 保持原样 stays as it is; a colour chosen takes the preset's own shade of it.
+  if (TakePresetShades(ComboBox2, CurrentPreset())) {
+    FBackground.ColourChanged();
+  }
 }
 
 void TForm_main::ComboBox2Change() {
@@ -583,6 +591,7 @@ void TForm_main::Edit2Change() {
     if (!FApplyingPreset) {
       const QSignalBlocker Quiet(ComboBox1);
       ComboBox1->setCurrentIndex(CustomPresetIndex());
+      PresetShadesChanged();
     }
     const int Width = FFields.Width();
     const int Height = FFields.Height();

@@ -101,6 +101,8 @@ public Q_SLOTS:
   void Button11Click();
   void ComboBox1Change();
   void ComboBox2Change();
+  // White, blue and red of 底色 follow the preset's own shades.
+  void PresetShadesChanged();
   void CheckBox2Click();
   void Edit2Change();
   void TrackBar1Change();

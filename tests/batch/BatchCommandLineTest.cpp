@@ -151,6 +151,24 @@ TEST_F(BatchCommandLine, ABackgroundIsKeptUnlessAColourIsNamed) {
   }
 }
 
+// A colour named by word takes the preset's own shade of it; a colour in hex is taken as given.
+TEST_F(BatchCommandLine, AColourWordTakesThePresetsOwnShade) {
+  const struct {
+    const char *Preset, *Value;
+    QRgb Colour;
+  } Cases[] = {
+      {"学信网", "blue", 0xff64c5ff},    {"学信网", "蓝色", 0xff64c5ff},
+      {"学信网", "#438EDB", 0xff438edb}, {"学信网", "red", 0xffff0000},
+      {"一寸", "blue", 0xff438edb},      {"居民身份证", "white", 0xffffffff},
+  };
+  for (const auto &C : Cases) {
+    const TCommandLine Line =
+        Parse({"--batch", "DIR", "--background", C.Value, "--preset", C.Preset});
+    ASSERT_EQ(Line.Mode, TLaunchMode::Batch) << C.Value << Line.Error.toStdString();
+    EXPECT_EQ(Line.Batch.Background, C.Colour) << C.Preset << ' ' << C.Value;
+  }
+}
+
 TEST_F(BatchCommandLine, WrongArgumentsSayWhatIsWrong) {
   const struct {
     QStringList Arguments;

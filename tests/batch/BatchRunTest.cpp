@@ -236,6 +236,26 @@ TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
   EXPECT_NEAR(Big.FaceWidth, 207, 14);
 }
 
+// 学信网's own blue, put on by the batch, meets 学信网's backdrop rule in the batch's check.
+TEST_F(BatchRun, ThePresetsOwnBlueMeetsItsOwnCheck) {
+  const QImage Photo = test::ReadPhoto(test::Astronaut().Path);
+  const QString Astronaut = Input.filePath(QStringLiteral("astronaut.jpg"));
+  ASSERT_TRUE(test::WriteFile(Astronaut, test::Jpeg(Photo.scaled(Photo.size() * 2))));
+  ApplyPreset(Settings, test::Preset(u"学信网"));
+  Settings.Background = PresetShade(*Settings.Preset, u"蓝色");
+  ASSERT_EQ(Settings.Background, 0xff64c5ffu);
+  Settings.Check = true;
+  Settings.WriteFlagged = true; // the photo is smaller than 学信网's head asks
+
+  const TBatchReport Report = Run();
+  const TPhotoResult &Written = Result(Report, Astronaut);
+  ASSERT_TRUE(Written.Check.has_value())
+      << Written.Background.toStdString() << Written.Placement.Flags;
+  EXPECT_FALSE(Written.Check->FailedNames().contains(QStringLiteral("背景颜色")))
+      << Written.Check->FailedNames().join(u',').toStdString();
+  EXPECT_FALSE(Written.Check->FailedNames().contains(QStringLiteral("背景均匀")));
+}
+
 TEST_F(BatchRun, AskedToCheckEachPhotoWrittenGetsItsFailedItemsInTheReport) {
   test::WriteBatchPhotos(Input.path());
   ApplyPreset(Settings, test::Preset(u"二寸"));

@@ -48,6 +48,42 @@ TEST_F(Background, TheListKeepsThePhotoUntilAColourIsChosen) {
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
 }
 
+// 学信网 names its light blue: 蓝色 takes it, a save without it says which entry gives it, and
+// the program's own blue passes the program's own check. Other presets keep the plain blue.
+TEST_F(Background, WhiteBlueAndRedTakeThePresetsOwnShade) {
+  const QImage Photo = ReadPhoto(Astronaut().Path);
+  ASSERT_TRUE(WriteFile(PhotoPath("a.jpg"), Jpeg(Photo.scaled(Photo.size() * 2))));
+  StartWithColours(Photos.path());
+  MainWindow::Choose(QStringLiteral("学信网学历照片"));
+  EXPECT_EQ(Colours()->currentIndex(), 0) << "a preset never turns a colour on";
+  EXPECT_EQ(Colours()->itemData(1).value<QRgb>(), WhiteBackground);
+  EXPECT_EQ(Colours()->itemData(2).value<QRgb>(), 0xff64c5ffu);
+  EXPECT_EQ(Colours()->itemData(3).value<QRgb>(), RedBackground);
+  Click("Button7");
+  ASSERT_TRUE(WaitForMatte());
+  const auto SavedAndChecked = [this](const char *Name) {
+    SaveAs(Name);
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return Status().contains(QStringLiteral("规格检查")); }, 60000));
+    return Status();
+  };
+  const QString Kept = SavedAndChecked("kept.jpg");
+  EXPECT_TRUE(Kept.contains(QStringLiteral("背景颜色"))) << Kept.toStdString();
+  EXPECT_TRUE(Kept.endsWith(QStringLiteral("；底色选“蓝色”可换成 #64C5FF"))) << Kept.toStdString();
+
+  Choose(2);
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #64C5FF"));
+  const QString Blue = SavedAndChecked("blue.jpg");
+  EXPECT_FALSE(Blue.contains(QStringLiteral("背景"))) << Blue.toStdString();
+
+  MainWindow::Choose(QStringLiteral("一寸"));
+  EXPECT_EQ(Colours()->itemData(2).value<QRgb>(), BlueBackground);
+  ASSERT_TRUE(WaitForMatte());
+  EXPECT_EQ(Status(), QStringLiteral("已换为 #438EDB"));
+  EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
 TEST_F(Background, TheFaceKeepsItsPixelsAndTheCropIsTheView) {
   CopyPortrait(Astronaut().Path, "a.jpg");
   StartWithColours(Photos.path());
