@@ -202,6 +202,34 @@ TEST_F(BoothWindowTest, APhotoTakenByHandIsCutIntoItsIdPhotoAfterTheWindowCloses
   EXPECT_EQ(QImage(IdPhoto).size(), QSize(295, 413));
 }
 
+TEST_F(BoothWindowTest, TheGuideIsDrawnWhereThePlacedFrameFallsOnThePicture) {
+  Frames(1, Person());
+  UseStream(true);
+  Host.Spec.Target = {160, 200, TPlacementRule::Head};
+  const QPointer<TForm1> Form = OpenWindow(false);
+  Form->CheckBox3->setChecked(true);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Form->LastReading() && Form->LastReading()->Guidance == TGuidance::Hold; },
+      10000))
+      << Form->Label1->text().toStdString();
+  QWidget *View = Form->Panel1->findChildren<QWidget *>().value(0);
+  ASSERT_NE(View, nullptr);
+  const QImage Shown = View->grab().toImage();
+  const QRectF Guide = Form->LastReading()->Guide.Frame;
+  const double Sx = double(Shown.width()) / FrameWidth;
+  const double Sy = double(Shown.height()) / FrameHeight;
+  const auto Green = [&](double X, double Y) {
+    const QColor C = Shown.pixelColor(int(X), int(Y));
+    return C.green() > 150 && C.red() < 120 && C.blue() < 140;
+  };
+  // The frame's left and right edges, halfway down, in the guide's colour for a good pose.
+  const double MidY = (Guide.top() + Guide.height() / 2) * Sy;
+  EXPECT_TRUE(Green(Guide.left() * Sx, MidY) || Green(Guide.left() * Sx + 1, MidY));
+  EXPECT_TRUE(Green(Guide.right() * Sx, MidY) || Green(Guide.right() * Sx - 1, MidY));
+  EXPECT_FALSE(Green(Guide.left() * Sx - 6, MidY)) << "the picture around it is the camera's";
+  Form->close();
+}
+
 struct TBadSource {
   const char *What;
   const char *Source;
