@@ -141,10 +141,10 @@ std::vector<QRect> PaddingAreas(QSize Photo, QRect Inside, double Scale) {
   const auto Add = [&](QRect Area) {
     if (!Area.isEmpty()) {
       // Rounded outwards, so no padding pixel is left in.
-      Areas.push_back(QRect(QPoint(static_cast<int>(std::floor(Area.left() * Scale)),
-                                   static_cast<int>(std::floor(Area.top() * Scale))),
-                            QPoint(static_cast<int>(std::ceil((Area.right() + 1) * Scale)),
-                                   static_cast<int>(std::ceil((Area.bottom() + 1) * Scale)))));
+      Areas.emplace_back(QPoint(static_cast<int>(std::floor(Area.left() * Scale)),
+                                static_cast<int>(std::floor(Area.top() * Scale))),
+                         QPoint(static_cast<int>(std::ceil((Area.right() + 1) * Scale)),
+                                static_cast<int>(std::ceil((Area.bottom() + 1) * Scale))));
     }
   };
   if (Covered.isEmpty()) {
