@@ -167,8 +167,8 @@ TEST_F(BatchDialog, ARunShowsItsCountAndSummaryAndTheFlaggedOnesCanBeReviewed) {
       << Summary.toStdString();
   auto *SummaryBox = Control<QPlainTextEdit>("SummaryEdit");
   // The dialog takes its new size on the event loop.
-  QTest::qWaitFor([&] { return SummaryBox->verticalScrollBar()->maximum() == 0; }, 2000);
-  EXPECT_EQ(SummaryBox->verticalScrollBar()->maximum(), 0)
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return SummaryBox->verticalScrollBar()->maximum() == 0; }, 2000))
       << "every line of the summary in sight, " << SummaryBox->document()->lineCount()
       << " in a box " << SummaryBox->height() << " high";
   EXPECT_EQ(Dialog->FlaggedPhotos(),
