@@ -64,7 +64,10 @@ void BM_BoothCameraFrames720p(benchmark::State &State) {
     int Frames = 0;
     Video.SetOnFrame([&](const QImage &) { ++Frames; });
     Video.Open();
-    QTest::qWaitFor([&] { return Frames > 0; }, 10000);
+    if (!QTest::qWaitFor([&] { return Frames > 0; }, 10000)) {
+      State.SkipWithError("the source gave no frame");
+      return;
+    }
     const int First = Frames;
     QElapsedTimer Clock;
     Clock.start();
