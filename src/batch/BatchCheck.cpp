@@ -84,12 +84,15 @@ int TFolderCheck::FailedCount() const {
 }
 
 TFolderCheck CheckFolder(const QString &Folder, const TCheckRules &Rules, int Jobs,
-                         std::shared_ptr<TFaceModels> Models) {
+                         std::shared_ptr<TFaceModels> Models, bool SayStandard) {
   if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) {
     throw EKelError(QStringLiteral("照片文件夹不存在：%1").arg(Folder));
   }
   TFolderCheck Check;
   Check.Folder = Folder;
+  if (SayStandard) {
+    Check.Standard = Rules.Standard;
+  }
   const QStringList Photos = BatchPhotos(Folder);
   Check.UnlistedNames = CountNonUtf8Names(Folder, QStringLiteral("*.jpg"));
   if (Photos.isEmpty()) {
@@ -117,15 +120,27 @@ TFolderCheck CheckFolder(const QString &Folder, const TCheckRules &Rules, int Jo
 }
 
 QByteArray CheckCsv(const TFolderCheck &Check) {
+  const bool Named = !Check.Standard.isEmpty();
+  const QByteArray Standard = Named ? ',' + CsvField(Check.Standard) : QByteArray();
+  const auto Line = [&](std::initializer_list<QString> Fields) {
+    QByteArray Text = Row(Fields);
+    if (Named) {
+      Text.insert(Text.size() - 2, Standard);
+    }
+    return Text;
+  };
   QByteArray Csv = Row({QStringLiteral("文件"), QStringLiteral("项目"), QStringLiteral("测量值"),
                         QStringLiteral("要求"), QStringLiteral("结果")});
+  if (Named) {
+    Csv.insert(Csv.size() - 2, ',' + CsvField(QStringLiteral("规格")));
+  }
   for (const TCheckReport &Photo : Check.Photos) {
     const QString Name = QFileInfo(Photo.FileName).fileName();
     if (!Photo.Error.isEmpty()) {
-      Csv += Row({Name, QStringLiteral("读取"), Photo.Error, QString(), QStringLiteral("失败")});
+      Csv += Line({Name, QStringLiteral("读取"), Photo.Error, QString(), QStringLiteral("失败")});
     }
     for (const TCheckItem &Item : Photo.Items) {
-      Csv += Row({Name, Item.Name, Item.Measured, Item.Required, Verdict(Item.Passed)});
+      Csv += Line({Name, Item.Name, Item.Measured, Item.Required, Verdict(Item.Passed)});
     }
   }
   return Csv;
@@ -133,6 +148,9 @@ QByteArray CheckCsv(const TFolderCheck &Check) {
 
 QStringList CheckSummaryLines(const TFolderCheck &Check) {
   QStringList Lines;
+  if (!Check.Standard.isEmpty()) {
+    Lines.append(QStringLiteral("没有给 --preset 或 --size：按“%1”的规格检查").arg(Check.Standard));
+  }
   const int Total = static_cast<int>(Check.Photos.size());
   if (Total == 0) {
     Lines.append(QStringLiteral("文件夹里没有 .jpg 照片：%1").arg(Check.Folder));

@@ -23,6 +23,9 @@ struct TFolderCheck {
   QString CsvError;                 // why it could not be written
   std::vector<TCheckReport> Photos; // in list order
   int UnlistedNames = 0;            // .jpg files left out: their names are not UTF-8
+  // The standard checked against, named in the summary and each report row when the user
+  // named none; empty otherwise.
+  QString Standard;
 
   // Photos that fail an item or could not be read.
   int FailedCount() const;
@@ -36,8 +39,9 @@ TCheckRules BatchCheckRules(const TBatchSettings &Settings);
 
 // Checks every .jpg photo of Folder as the batch lists them, on Jobs threads (0: one per core).
 // Throws EKelError when Folder is not a folder or the face models cannot be loaded.
+// SayStandard: the user named no standard, so the report says which one was used.
 TFolderCheck CheckFolder(const QString &Folder, const TCheckRules &Rules, int Jobs = 0,
-                         std::shared_ptr<TFaceModels> Models = {});
+                         std::shared_ptr<TFaceModels> Models = {}, bool SayStandard = false);
 
 // UTF-8, a header row, then one row per item of each photo: file, item, measured, required,
 // result; a photo that could not be read gets one row with its error.

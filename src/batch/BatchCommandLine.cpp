@@ -384,6 +384,7 @@ TCommandLine TParser::Finish() {
              .arg(FLine.Camera.isEmpty() ? QStringLiteral("--auto-capture")
                                          : QStringLiteral("--camera")));
   }
+  FLine.StandardGiven = FPreset || FSize;
   if (FCheck) {
     FinishCheck();
   } else if (FBatch) {

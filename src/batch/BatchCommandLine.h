@@ -16,8 +16,9 @@ enum class TLaunchMode { Window, Batch, Check, Help, Version, Error };
 
 struct TCommandLine {
   TLaunchMode Mode = TLaunchMode::Window;
-  TBatchSettings Batch; // Check mode: its size, preset and jobs
-  QString CheckFolder;  // Check mode: the ID photos to check
+  TBatchSettings Batch;       // Check mode: its size, preset and jobs
+  QString CheckFolder;        // Check mode: the ID photos to check
+  bool StandardGiven = false; // --preset or --size: else the check says which standard it used
   // Window mode: the arguments that are not options (the folder or photo to open), as given;
   // Qt's own options (-platform offscreen and the like) are left to QApplication.
   QStringList Positional;

@@ -62,7 +62,8 @@ int RunBatch(const TBatchSettings &Settings) {
 int RunCheck(const TCommandLine &Line) {
   TFolderCheck Check;
   try {
-    Check = CheckFolder(Line.CheckFolder, BatchCheckRules(Line.Batch), Line.Batch.Jobs);
+    Check = CheckFolder(Line.CheckFolder, BatchCheckRules(Line.Batch), Line.Batch.Jobs, {},
+                        !Line.StandardGiven);
   } catch (const EKelError &Error) {
     Print(stderr, QStringLiteral("Quadrel：%1\n").arg(EscapeControls(Error.Message())));
     return ExitBadArguments;

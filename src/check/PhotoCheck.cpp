@@ -349,7 +349,8 @@ TCheckReport TPhotoChecker::CheckOrThrow(const QString &FileName, const TCheckRu
   TGrayPicture Grey;
   QString Error;
   if (!ReadGrayJpeg(FileName, MinDetectSide, MaxDetectSide, Grey, Error)) {
-    throw EKelError(Error);
+    // Its header was read: what breaks now is the data.
+    throw EKelError(QStringLiteral("照片已损坏，不能读出（%1）").arg(Error));
   }
   if (!FDetector) {
     FDetector = std::make_unique<TFaceDetector>(FModels);

@@ -190,6 +190,32 @@ TEST_F(BatchCli, ACheckOfFinishedPhotosExitsWithOneWhenSomeFailAndReportsEachIte
   EXPECT_TRUE(Csv.contains(QStringLiteral("cat.jpg,人脸数,0,1,不通过\r\n")));
 }
 
+TEST_F(BatchCli, ACheckWithoutAStandardSaysWhichItUsedAndNamesADamagedFile) {
+  const QStringList Photos = test::WriteCopies(Input.path(), 1);
+  const QByteArray Whole = test::ReadFile(Photos.front());
+  ASSERT_TRUE(test::WriteFile(Input.filePath("broken.jpg"), Whole.left(Whole.size() * 4 / 10)));
+  const TFinished Done = Run({"--check", "IN"});
+  EXPECT_EQ(Done.Status, 1) << Done.Out.toStdString() << Done.Err.toStdString();
+  EXPECT_TRUE(
+      Done.Out.startsWith(QStringLiteral("没有给 --preset 或 --size：按“居民身份证”的规格检查\n")))
+      << Done.Out.toStdString();
+  const QString Csv = QString::fromUtf8(test::ReadFile(Input.filePath("检查报告.csv")));
+  EXPECT_TRUE(Csv.startsWith(QStringLiteral("文件,项目,测量值,要求,结果,规格\r\n")))
+      << Csv.toStdString();
+  EXPECT_TRUE(Csv.contains(QStringLiteral(",像素尺寸,")));
+  for (const QString &Row : Csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1)) {
+    EXPECT_TRUE(Row.endsWith(QStringLiteral(",居民身份证"))) << Row.toStdString();
+  }
+  // The damaged photo's own line names it.
+  const QStringList Lines = Done.Out.split(u'\n');
+  const auto Broken = std::find_if(Lines.begin(), Lines.end(), [](const QString &Line) {
+    return Line.startsWith(QStringLiteral("broken.jpg："));
+  });
+  ASSERT_NE(Broken, Lines.end()) << Done.Out.toStdString();
+  EXPECT_TRUE(Broken->contains(QStringLiteral("损坏"))) << Broken->toStdString();
+  EXPECT_TRUE(Csv.contains(QStringLiteral("broken.jpg,读取,"))) << Csv.toStdString();
+}
+
 TEST_F(BatchCli, AnOutputFolderThatCannotBeMadeExitsWithTwo) {
   test::WriteCopies(Input.path(), 1);
   ASSERT_TRUE(test::WriteFile(Other.filePath("file"), "not a folder"));
