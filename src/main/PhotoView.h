@@ -119,7 +119,10 @@ public:
   using QScrollArea::QScrollArea;
 
 protected:
-  bool focusNextPrevChild(bool Next) override { return QWidget::focusNextPrevChild(Next); }
+  bool focusNextPrevChild(bool Next) override {
+    // Past QScrollArea's own, which is the scroll to avoid.
+    return QWidget::focusNextPrevChild(Next); // NOLINT(bugprone-parent-virtual-call)
+  }
 };
 
 } // namespace quadrel
