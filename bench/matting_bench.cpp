@@ -10,6 +10,7 @@
 #include "FaceRegion.h"
 #include "MatteScenes.h"
 #include "MatteSetup.h"
+#include "PersonModel.h"
 #include "kelOrientation.h"
 #include "kelViewSize.h"
 #include "kelimage.h"
@@ -68,6 +69,8 @@ TMatteRequest ViewRequest(const TScenePhoto &Photo, QSize View, QRgb Colour) {
   const double SY = static_cast<double>(View.height()) / Photo.Size.height();
   TMatteRequest Request;
   Request.Colour = Colour;
+  // With the network at hand, as the window has it: a plain backdrop must not need it.
+  Request.Model = TPersonModel::Shared();
   Request.CropArea = QRectF(Photo.CropArea.x() * SX, Photo.CropArea.y() * SY,
                             Photo.CropArea.width() * SX, Photo.CropArea.height() * SY)
                          .toAlignedRect();
@@ -89,15 +92,13 @@ int CoresAllowed() {
 
 // The matte and composite of the view against the view's render as the window draws it (white,
 // then the photo over the whole bitmap), in turns. xRender is the median of the pairwise ratios.
-void BM_MatteForView(benchmark::State &State) {
-  const TScenePhoto &Photo = ScenePhoto(static_cast<int>(State.range(0)));
-  const int Zoom = CardZoom(Photo);
-  const QSize Size(ZoomedSide(Photo.Size.width(), Zoom), ZoomedSide(Photo.Size.height(), Zoom));
+// False when the backdrop was not replaced.
+bool TimeAgainstRender(benchmark::State &State, const QString &Path, QSize Size,
+                       const TMatteRequest &Request) {
   QImage Render(Size, QImage::Format_RGB32);
   Render.fill(Qt::white);
-  DrawTurned(Photo.Path, Render, 0);
+  DrawTurned(Path, Render, 0);
   const QImage View = Render.copy();
-  const TMatteRequest Request = ViewRequest(Photo, Size, BlueBackground);
   std::vector<double> MatteMs, RenderMs, Ratios;
   for (auto _ : State) {
     QElapsedTimer Timer;
@@ -106,11 +107,11 @@ void BM_MatteForView(benchmark::State &State) {
     MatteMs.push_back(MsSince(Timer));
     if (Matte.Outcome != TMatteOutcome::Replaced) {
       State.SkipWithError("the backdrop was not replaced");
-      return;
+      return false;
     }
     Timer.restart();
     Render.fill(Qt::white);
-    DrawTurned(Photo.Path, Render, 0);
+    DrawTurned(Path, Render, 0);
     benchmark::DoNotOptimize(Render.constBits());
     RenderMs.push_back(MsSince(Timer));
     Ratios.push_back(MatteMs.back() / RenderMs.back());
@@ -120,6 +121,18 @@ void BM_MatteForView(benchmark::State &State) {
   State.counters["RenderMs"] = Median(RenderMs);
   State.counters["xRender"] = Median(Ratios);
   State.counters["Cores"] = CoresAllowed();
+  return true;
+}
+
+// The matte of a plain backdrop's view.
+void BM_MatteForView(benchmark::State &State) {
+  const TScenePhoto &Photo = ScenePhoto(static_cast<int>(State.range(0)));
+  const int Zoom = CardZoom(Photo);
+  const QSize Size(ZoomedSide(Photo.Size.width(), Zoom), ZoomedSide(Photo.Size.height(), Zoom));
+  const TMatteRequest Request = ViewRequest(Photo, Size, BlueBackground);
+  if (!TimeAgainstRender(State, Photo.Path, Size, Request)) {
+    return;
+  }
   const QRect Crop = Request.CropArea;
   State.SetLabel(QStringLiteral("%1 x %2 at %3 %, view %4 x %5, card %6 x %7")
                      .arg(Photo.Size.width())
@@ -135,6 +148,54 @@ BENCHMARK(BM_MatteForView)
     ->Arg(12)
     ->Arg(24)
     ->ArgName("MP")
+    ->UseManualTime()
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
+const std::shared_ptr<TFaceModels> &LoadedModels();
+
+// Grace Hopper before her flag, enlarged to 12 MP (3200 x 3750): a backdrop only the network takes
+// her off.
+const QString &GracePhoto() {
+  static const QString Path = [] {
+    const QString Made = BenchFile(QStringLiteral("grace-12mp.jpg"));
+    QImageReader Reader(QStringLiteral(QUADREL_GRACE));
+    TJPEGImage Jpeg;
+    Jpeg.Assign(Reader.read().scaled(3200, 3750, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    Jpeg.SetCompressionQuality(90);
+    Jpeg.SaveToFile(Made);
+    return Made;
+  }();
+  return Path;
+}
+
+// The same as BM_MatteForView on a backdrop that is not plain: the network's matte of the view
+// at the zoom where the placed 358 x 441 frame is a card, against the view's render.
+void BM_MatteForViewAnyBackdrop(benchmark::State &State) {
+  if (TPersonModel::Shared() == nullptr) {
+    State.SkipWithError("this build has no matting model");
+    return;
+  }
+  const QString &Path = GracePhoto();
+  TAutoFramer Framer(LoadedModels());
+  const TFrameResult Placed = Framer.Place(Path, Card.width(), Card.height(), TPlacementRule::Head);
+  if (!Placed.Placed) {
+    State.SkipWithError("no face");
+    return;
+  }
+  const QSize Photo(3200, 3750);
+  const QSize Size(ZoomedSide(Photo.width(), Placed.Zoom), ZoomedSide(Photo.height(), Placed.Zoom));
+  if (!TimeAgainstRender(State, Path, Size,
+                         RequestForView(Placed, Photo, Size, Card, BlueBackground))) {
+    return;
+  }
+  State.SetLabel(QStringLiteral("Grace Hopper 3200 x 3750 at %1 %, view %2 x %3")
+                     .arg(Placed.Zoom)
+                     .arg(Size.width())
+                     .arg(Size.height())
+                     .toStdString());
+}
+BENCHMARK(BM_MatteForViewAnyBackdrop)
     ->UseManualTime()
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
@@ -198,6 +259,19 @@ constexpr int BatchPhotos = 12;
 // The astronaut without the flag and the model beside her, enlarged to 3000 x 4000: her mottled
 // studio backdrop is plain around a 一寸 crop (a camera's grain on top would not be). Made once
 // per run.
+// Grace Hopper's 12 MP copies, for a batch whose backdrops only the network replaces.
+const QString &GraceFolder() {
+  static const QString Folder = [] {
+    const QString Made = BenchFile(QStringLiteral("matte-batch-grace"));
+    QDir().mkpath(Made);
+    for (int I = 1; I <= BatchPhotos; ++I) {
+      QFile::copy(GracePhoto(), Made + QStringLiteral("/photo-%1.jpg").arg(I, 2, 10, QChar(u'0')));
+    }
+    return Made;
+  }();
+  return Folder;
+}
+
 const QString &AstronautFolder() {
   static const QString Folder = [] {
     const QString Made = BenchFile(QStringLiteral("matte-batch-in"));
@@ -246,7 +320,8 @@ double BatchSeconds(TBatchSettings Settings, const QString &Out) {
 // xKeep is the median of the pairwise ratios of the time with the colour to the time without.
 void BM_MatteBatch(benchmark::State &State) {
   TBatchSettings Settings;
-  Settings.InputFolder = AstronautFolder();
+  const bool Grace = State.range(1) == 1;
+  Settings.InputFolder = Grace ? GraceFolder() : AstronautFolder();
   for (const TSizePreset &Preset : SizePresets()) {
     if (Preset.Name == u"一寸") {
       ApplyPreset(Settings, Preset);
@@ -273,12 +348,15 @@ void BM_MatteBatch(benchmark::State &State) {
   State.counters["PhotosPerSecKeep"] = BatchPhotos / Median(Keep);
   State.counters["PhotosPerSecBlue"] = BatchPhotos / Median(OnBlue);
   State.counters["xKeep"] = Median(Ratios);
-  State.SetLabel(QStringLiteral("%1 x 12 MP, 一寸").arg(BatchPhotos).toStdString());
+  State.SetLabel(QStringLiteral("%1 x 12 MP, 一寸, %2")
+                     .arg(BatchPhotos)
+                     .arg(Grace ? QStringLiteral("a flag behind the head")
+                                : QStringLiteral("a plain backdrop"))
+                     .toStdString());
 }
 BENCHMARK(BM_MatteBatch)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("jobs")
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->ArgNames({"jobs", "grace"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -27,12 +27,13 @@ constexpr double BesideFrom = 1.3;
 constexpr double BesideTo = 2.5;
 constexpr double BesideShare = 0.35;
 // How far the person's soft edge (hair) may reach beyond its part, in face widths.
-constexpr double EdgeReach = 0.1;
+constexpr double EdgeReach = 0.04;
 // Backdrop samples keep this far from any person, in face widths, at least 2 px.
 constexpr double BackdropGap = 0.02;
-// The guided filter: its radius in the network's own pixels, and how much edge the guide's
-// contrast must show to move alpha (in squared grey levels over [0, 1]).
-constexpr double FilterRadius = 1.5;
+// The guided filter: its radius in face widths (about the network's own pixel on a view of the
+// work area), and how much edge the guide's contrast must show to move alpha (in squared grey
+// levels over [0, 1]).
+constexpr double FilterRadius = 0.02;
 constexpr double FilterEpsilon = 1e-4;
 // The backdrop's colour is taken over boxes of this share of the face width, as for a plain one.
 constexpr double LocalRadius = 0.15;
@@ -147,9 +148,11 @@ double ShareOf(const TMask &Mask, const QRect &Box, int Width) {
   return Area > 0 ? static_cast<double>(Count) / Area : 0.0;
 }
 
-// The backdrop's colour at each pixel from the sure backdrop around it: over a box where it holds
-// enough, else over ever wider boxes, else the mean of all of it.
-std::vector<float> LocalBackdrop(const QImage &Image, const TMask &Backdrop, int Radius) {
+// The backdrop's colour from the sure backdrop around each pixel that shows some of it through
+// the person (alpha strictly between 0 and 1, the only ones the composite takes it for): over a
+// box where it holds enough, else over ever wider boxes, else the mean of all of it.
+std::vector<float> LocalBackdrop(const QImage &Image, const TMask &Backdrop,
+                                 const std::vector<float> &Alpha, int Radius) {
   const int W = Image.width();
   const int H = Image.height();
   std::vector<float> Colour(3 * static_cast<std::size_t>(W) * H, 0.0f);
@@ -174,7 +177,11 @@ std::vector<float> LocalBackdrop(const QImage &Image, const TMask &Backdrop, int
     const std::vector<TChosenSum> &Sums = Boxes.Next();
     const auto *Line = reinterpret_cast<const QRgb *>(Image.constScanLine(Y));
     for (int X = 0; X < W; ++X) {
-      float *C = Colour.data() + 3 * (static_cast<std::size_t>(Y) * W + X);
+      const std::size_t I = static_cast<std::size_t>(Y) * W + X;
+      if (Alpha[I] <= 0.0f || Alpha[I] >= 1.0f) {
+        continue;
+      }
+      float *C = Colour.data() + 3 * I;
       if (Sums[X][3] >= std::max<std::uint32_t>(Enough, 1) && MeanOf(Sums[X], C)) {
         continue;
       }
@@ -378,7 +385,7 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
     }
   }
   const std::vector<float> Backdrop = LocalBackdrop(
-      Image, Part.Backdrop, std::max(4, static_cast<int>(std::lround(LocalRadius * FW))));
+      Image, Part.Backdrop, Alpha, std::max(4, static_cast<int>(std::lround(LocalRadius * FW))));
   Matte.Composite = CompositeOver(Image, Backdrop, Alpha, Request.Colour);
   Matte.Alpha = std::move(Alpha);
   Matte.Outcome = TMatteOutcome::Replaced;
