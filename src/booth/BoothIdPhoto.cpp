@@ -16,8 +16,8 @@ QString IdPhotoFileName(const QString &Photo) {
   return Info.absolutePath() + u'/' + IdPhotoFolderName + u'/' + Info.fileName();
 }
 
-QString WriteIdPhoto(const QString &Photo, const TIdPhotoSpec &Spec, TAutoFramer &Framer) {
-  const TBoothTarget &T = Spec.Target;
+QString WriteIdPhoto(const QString &Photo, const TIdPhotoOrder &Order, TAutoFramer &Framer) {
+  const TBoothTarget &T = Order.Target;
   const TFrameResult Placed = Framer.Place(Photo, T.Width, T.Height, T.Rule);
   if (!Placed.Error.isEmpty()) {
     throw EKelError(Placed.Error);
@@ -33,9 +33,9 @@ QString WriteIdPhoto(const QString &Photo, const TIdPhotoSpec &Spec, TAutoFramer
       T.Height,
       false};
   TRenderedCrop Rendered;
-  if (Spec.Background) {
+  if (Order.Background) {
     const QSize Size = QImageReader(Photo).size();
-    Rendered = RenderCropOnColour(Request, Placed, Size, *Spec.Background, nullptr).Rendered;
+    Rendered = RenderCropOnColour(Request, Placed, Size, *Order.Background, nullptr).Rendered;
   } else {
     Rendered = RenderCrop(Request);
   }
@@ -48,7 +48,7 @@ QString WriteIdPhoto(const QString &Photo, const TIdPhotoSpec &Spec, TAutoFramer
     throw CannotCreateFile(Folder);
   }
   // The folder may hold links someone else put there: they are refused, not followed.
-  SaveCrop(Rendered.Crop.Picture, Spec.Quality, Spec.Dpi, Target, nullptr, TLinks::Refuse);
+  SaveCrop(Rendered.Crop.Picture, Order.Quality, Order.Dpi, Target, nullptr, TLinks::Refuse);
   return Target;
 }
 

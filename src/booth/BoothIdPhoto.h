@@ -14,7 +14,7 @@
 namespace quadrel {
 
 // What the main window would make of a photo now.
-struct TIdPhotoSpec {
+struct TIdPhotoOrder {
   bool PresetChosen = false; // a size from the list, not the user's own
   TBoothTarget Target;
   int Dpi = 0;
@@ -29,6 +29,6 @@ QString IdPhotoFileName(const QString &Photo);
 
 // Writes Photo's ID photo and answers its file name. Throws EKelError, writing nothing, when no
 // face is found or the photo cannot be read, cut or written.
-QString WriteIdPhoto(const QString &Photo, const TIdPhotoSpec &Spec, TAutoFramer &Framer);
+QString WriteIdPhoto(const QString &Photo, const TIdPhotoOrder &Order, TAutoFramer &Framer);
 
 } // namespace quadrel

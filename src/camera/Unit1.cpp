@@ -58,7 +58,7 @@ public:
     return Saver != nullptr ? *Saver : *new TIdPhotoSaver(Owner, Host);
   }
 
-  void Save(const QString &Photo, const TIdPhotoSpec &Spec, QLabel *Status) {
+  void Save(const QString &Photo, const TIdPhotoOrder &Order, QLabel *Status) {
     QPointer<QLabel> Line(Status);
     const auto Say = [this, Line](const QString &Text) {
       if (Line != nullptr) {
@@ -67,9 +67,9 @@ public:
       FHost.CameraStatus(Text);
     };
     FQueue.Run<QString>(
-        [Models = FModels, Photo, Spec] {
+        [Models = FModels, Photo, Order] {
           TAutoFramer Framer(Models);
-          return WriteIdPhoto(Photo, Spec, Framer);
+          return WriteIdPhoto(Photo, Order, Framer);
         },
         this,
         [Say](const QString &Written) { Say(QStringLiteral("证件照已保存到 %1").arg(Written)); },
@@ -287,7 +287,7 @@ void TForm1::FrameArrived(const QImage &Frame) {
 
 void TForm1::Analyse(const QImage &Frame) {
   FAnalysing = true;
-  const TBoothTarget Target = FHost.IdPhotoSpec().Target;
+  const TBoothTarget Target = FHost.IdPhotoOrder().Target;
   if (!FAnalysis->Models) {
     FAnalysis->Models = FHost.FaceModels();
     if (!FAnalysis->Models) {
@@ -361,7 +361,7 @@ QString TForm1::FilePhoto() {
   FHost.PhotoFiled(Index);
   if (CheckBox2->isChecked()) {
     TIdPhotoSaver::Of(parent() != nullptr ? parent() : this, FHost)
-        .Save(Photo, FHost.IdPhotoSpec(), Label2);
+        .Save(Photo, FHost.IdPhotoOrder(), Label2);
   }
   return Photo;
 }

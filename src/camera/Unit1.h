@@ -38,7 +38,7 @@ public:
   virtual void ShowPhoto(int Index) = 0;
 
   // What the main window would make of a photo now: the guide's frame and the ID photo.
-  virtual TIdPhotoSpec IdPhotoSpec() const { return {}; }
+  virtual TIdPhotoOrder IdPhotoOrder() const { return {}; }
   // After a photo was filed and shown.
   virtual void PhotoFiled(int Index) { (void)Index; }
   // The main window's status line.

@@ -426,24 +426,24 @@ void TForm_main::PhotoFiled(int Index) {
   }
 }
 
-TIdPhotoSpec TForm_main::IdPhotoSpec() const {
-  TIdPhotoSpec Spec;
+TIdPhotoOrder TForm_main::IdPhotoOrder() const {
+  TIdPhotoOrder Order;
   const TSizePreset &Preset = FFields.Preset();
-  Spec.PresetChosen = !FFields.IsCustomPreset();
+  Order.PresetChosen = !FFields.IsCustomPreset();
   const std::optional<QSize> Size = FFields.TypedSize();
   const bool Usable = Size && Size->width() >= 1 && Size->height() >= 1 &&
                       Size->width() <= MaxSide && Size->height() <= MaxSide;
-  Spec.Target.Width = Usable ? Size->width() : Preset.Width;
-  Spec.Target.Height = Usable ? Size->height() : Preset.Height;
-  Spec.Target.Rule = Preset.Rule;
-  Spec.Dpi = Preset.Dpi;
+  Order.Target.Width = Usable ? Size->width() : Preset.Width;
+  Order.Target.Height = Usable ? Size->height() : Preset.Height;
+  Order.Target.Rule = Preset.Rule;
+  Order.Dpi = Preset.Dpi;
   try {
-    Spec.Quality = FFields.Quality();
+    Order.Quality = FFields.Quality();
   } catch (const EKelError &) {
     // A quality field that is no number: the camera's own photos' quality.
   }
-  Spec.Background = FFields.Background();
-  return Spec;
+  Order.Background = FFields.Background();
+  return Order;
 }
 
 int TForm_main::CustomPresetIndex() {

@@ -81,7 +81,7 @@ public:
   QString ProgramFolder() const override { return FProgramFolder; }
   int AppendPhoto(const QString &FileName) override;
   void SetCurIndex(int Index) override;
-  TIdPhotoSpec IdPhotoSpec() const override;
+  TIdPhotoOrder IdPhotoOrder() const override;
   void PhotoFiled(int Index) override;
   void CameraStatus(const QString &Text) override { ShowStatus(Text); }
   std::shared_ptr<TFaceModels> FaceModels() const override { return FPlacer.Models(); }

@@ -36,16 +36,16 @@ std::unique_ptr<TAutoFramer> BoothIdPhotoTest::Framer;
 
 TEST_F(BoothIdPhotoTest, IsWrittenInto证件照UnderThePhotosName) {
   const QString Photo = Copy(QStringLiteral(QUADREL_SAMPLE_PHOTOS "/astronaut.jpg"), "3.jpg");
-  TIdPhotoSpec Spec;
-  Spec.Target = {160, 200, TPlacementRule::Head};
-  const QString Written = WriteIdPhoto(Photo, Spec, *Framer);
+  TIdPhotoOrder Order;
+  Order.Target = {160, 200, TPlacementRule::Head};
+  const QString Written = WriteIdPhoto(Photo, Order, *Framer);
   EXPECT_EQ(Written, Dir.path() + QStringLiteral("/证件照/3.jpg"));
   const QImage Plain(Written);
   EXPECT_EQ(Plain.size(), QSize(160, 200));
 
   // On a colour, her plain backdrop takes it; the face does not.
-  Spec.Background = qRgb(67, 142, 219);
-  WriteIdPhoto(Photo, Spec, *Framer);
+  Order.Background = qRgb(67, 142, 219);
+  WriteIdPhoto(Photo, Order, *Framer);
   const QImage Blue(Written);
   ASSERT_EQ(Blue.size(), QSize(160, 200));
   const QColor Corner = Blue.pixelColor(3, 3);

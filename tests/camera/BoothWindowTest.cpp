@@ -131,7 +131,7 @@ TEST_F(BoothWindowTest, EachPersonWhoHoldsStillIsPhotographedOnceWithTheIdPhotoA
   Frames(60, Person());     // the next person
   Frames(5, std::nullopt);
   UseStream();
-  Host.Spec.Target = {160, 200, TPlacementRule::Head};
+  Host.Order.Target = {160, 200, TPlacementRule::Head};
   const QPointer<TForm1> Form = OpenWindow(true);
   Form->CheckBox2->setChecked(true);
   EXPECT_TRUE(Form->CheckBox3->isChecked()) << "自动拍照 shows the guide";
@@ -188,7 +188,7 @@ TEST_F(BoothWindowTest, AFolderThatCannotTakeThePhotoIsSaidBeforeAnyCountdown) {
 TEST_F(BoothWindowTest, APhotoTakenByHandIsCutIntoItsIdPhotoAfterTheWindowCloses) {
   Frames(1, Person());
   UseStream(true);
-  Host.Spec.Target = {295, 413, TPlacementRule::Head};
+  Host.Order.Target = {295, 413, TPlacementRule::Head};
   const QPointer<TForm1> Form = OpenWindow(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Form->FVideo->HasFrame(); }, 10000));
   EXPECT_TRUE(Form->Label1->text().isEmpty()) << "no guide unless asked";
@@ -205,7 +205,7 @@ TEST_F(BoothWindowTest, APhotoTakenByHandIsCutIntoItsIdPhotoAfterTheWindowCloses
 TEST_F(BoothWindowTest, TheGuideIsDrawnWhereThePlacedFrameFallsOnThePicture) {
   Frames(1, Person());
   UseStream(true);
-  Host.Spec.Target = {160, 200, TPlacementRule::Head};
+  Host.Order.Target = {160, 200, TPlacementRule::Head};
   const QPointer<TForm1> Form = OpenWindow(false);
   Form->CheckBox3->setChecked(true);
   ASSERT_TRUE(QTest::qWaitFor(

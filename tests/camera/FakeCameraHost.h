@@ -19,7 +19,7 @@ public:
   QList<int> Shown;
   QList<int> Filed;
   QStringList Statuses;
-  TIdPhotoSpec Spec;
+  TIdPhotoOrder Order;
   std::shared_ptr<TFaceModels> Models;
 
   QString PhotoFolder() const override { return Folder; }
@@ -30,7 +30,7 @@ public:
   }
   void SetCurIndex(int Index) override { CurIndex = Index; }
   void ShowPhoto(int Index) override { Shown.append(Index); }
-  TIdPhotoSpec IdPhotoSpec() const override { return Spec; }
+  TIdPhotoOrder IdPhotoOrder() const override { return Order; }
   void PhotoFiled(int Index) override { Filed.append(Index); }
   void CameraStatus(const QString &Text) override { Statuses.append(Text); }
   std::shared_ptr<TFaceModels> FaceModels() const override { return Models; }
