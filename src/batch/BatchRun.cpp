@@ -166,7 +166,7 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
   WriteCrop(Shared, Result, Rendered.Crop.Picture);
   Result.Outcome = TPhotoOutcome::Written;
   if (Checker != nullptr) {
-    Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules);
+    Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules, Rendered.Crop.Inside);
   }
   return Rendered.Crop.Picture;
 }

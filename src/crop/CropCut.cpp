@@ -3,6 +3,8 @@
 
 #include "kelerror.h"
 
+#include <algorithm>
+
 namespace quadrel {
 
 TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Width, int Height) {
@@ -19,6 +21,8 @@ TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Wi
   const long long SourceW = static_cast<long long>(Frame.Right) - Frame.Left;
   const long long SourceH = static_cast<long long>(Frame.Bottom) - Frame.Top;
   long long Taken = 0;
+  // The frame maps onto the view in order, so what it takes is one rectangle.
+  int FirstX = Width, LastX = -1, FirstY = Height, LastY = -1;
   for (int Y = 0; Y < Height; ++Y) {
     const long long SY = Frame.Top + (SourceH * Y) / Height - Origin.y();
     if (SY < 0 || SY >= Source.height()) {
@@ -33,12 +37,19 @@ TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Wi
       }
       const QRgb Pixel = Row[SX];
       ++Taken;
+      FirstX = std::min(FirstX, X);
+      LastX = std::max(LastX, X);
+      FirstY = std::min(FirstY, Y);
+      LastY = std::max(LastY, Y);
       Target[3 * X] = static_cast<uchar>(qRed(Pixel));
       Target[3 * X + 1] = static_cast<uchar>(qGreen(Pixel));
       Target[3 * X + 2] = static_cast<uchar>(qBlue(Pixel));
     }
   }
   Crop.AnyPhotoPixel = Taken > 0;
+  if (Taken > 0) {
+    Crop.Inside = QRect(QPoint(FirstX, FirstY), QPoint(LastX, LastY));
+  }
   Crop.OffViewShare = 1.0 - static_cast<double>(Taken) / (static_cast<double>(Width) * Height);
   return Crop;
 }

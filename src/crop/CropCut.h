@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 namespace quadrel {
 
@@ -22,6 +23,7 @@ struct TCrop {
   QImage Picture;             // Format_RGB888, the output size
   bool AnyPhotoPixel = false; // false: all of it is the white off the photo
   double OffViewShare = 1;    // the share of its pixels that are that white, 0 to 1
+  QRect Inside;               // the crop's pixels that hold the view's, null when none
 };
 
 // The Width x Height crop under Frame, as a plain stretch copy without smoothing: each output

@@ -57,9 +57,10 @@ void TCheckControl::CheckShown(TSaveControl &Save) {
     Q_EMIT Status(QStringLiteral("没有照片，不能检查"));
     return;
   }
-  const QImage Crop = Save.CropToSave();
+  QRect Inside;
+  const QImage Crop = Save.CropToSave(&Inside);
   // Encoded as a save would write it, so the file's density and size are checked too.
-  FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules());
+  FCheck.CheckCrop(Shown(false), Crop, FFields.Quality(), FFields.Preset().Dpi, Rules(), Inside);
   Q_EMIT Status(CheckingText);
 }
 

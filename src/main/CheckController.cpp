@@ -33,8 +33,8 @@ void TCheckController::Run(const TCheckRequest &Request,
 }
 
 void TCheckController::CheckCrop(const TCheckRequest &Request, const QImage &Crop, int Quality,
-                                 int Dpi, const TCheckRules &Rules) {
-  Run(Request, [Crop, Quality, Dpi, Rules](TWorker &Worker) {
+                                 int Dpi, const TCheckRules &Rules, QRect Inside) {
+  Run(Request, [Crop, Quality, Dpi, Rules, Inside](TWorker &Worker) {
     if (!Worker.Folder) {
       Worker.Folder = std::make_unique<QTemporaryDir>();
     }
@@ -43,7 +43,7 @@ void TCheckController::CheckCrop(const TCheckRequest &Request, const QImage &Cro
     }
     const QString File = Worker.Folder->filePath(QStringLiteral("crop.jpg"));
     SaveCrop(Crop, Quality, Dpi, File, nullptr);
-    return Worker.Checker->Check(File, Rules);
+    return Worker.Checker->Check(File, Rules, Inside);
   });
 }
 

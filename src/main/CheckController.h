@@ -41,8 +41,9 @@ public:
   TCheckController &operator=(const TCheckController &) = delete;
 
   // Supersede whatever is still running or queued.
+  // Inside: the part of Crop that holds the photo's pixels; the rest is padding.
   void CheckCrop(const TCheckRequest &Request, const QImage &Crop, int Quality, int Dpi,
-                 const TCheckRules &Rules);
+                 const TCheckRules &Rules, QRect Inside = {});
   void CheckFile(const TCheckRequest &Request, const QString &FileName, const TCheckRules &Rules);
 
 private:

@@ -74,11 +74,14 @@ QString TSaveControl::SuggestedName() const {
       .filePath(Photo.completeBaseName() + QStringLiteral("-证件照.") + Suffix);
 }
 
-QImage TSaveControl::CropToSave() {
+QImage TSaveControl::CropToSave(QRect *Inside) {
   TSelectFrame F{};
   const TCrop Crop = RenderCrop(F);
   FImage.ShowFrame(F);
   RefuseEmptyCrop(Crop.AnyPhotoPixel);
+  if (Inside != nullptr) {
+    *Inside = Crop.Inside;
+  }
   return Crop.Picture;
 }
 

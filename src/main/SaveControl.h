@@ -42,7 +42,8 @@ public:
   void Undo();   // 撤销
   // The crop a save would write now, the frame drawn again; throws for a crop with no pixel of
   // the photo, as a save refuses it.
-  QImage CropToSave();
+  // Inside, if given, gets the part of the crop that holds the photo's pixels.
+  QImage CropToSave(QRect *Inside = nullptr);
   // After a write of FileName (WrittenTo: a link's target): views of the file drawn before are
   // gone, and the shown photo, when it was that file, is read again.
   void Rewritten(const QString &FileName, const QString &WrittenTo);

@@ -201,6 +201,43 @@ TEST_F(PhotoCheckTest, WithoutAFaceEveryFaceItemIsThereAndUnmeasured) {
   EXPECT_TRUE(Report.FailedNames().contains(QStringLiteral("人脸数"))) << Listing(Report);
 }
 
+// A frame past the photo's edge leaves white padding: the check fails it with its share and
+// measures the backdrop on the photo's pixels only.
+TEST_F(PhotoCheckTest, PaddingFailsWithItsShareAndIsNeverBackdrop) {
+  const TSizePreset &Us = Preset(u"美国签证");
+  const QImage Crop = Maker.Crop(test::Astronaut(), 4, Us);
+  const QString Plain = Maker.Save("plain.jpg", Crop, Us.Dpi);
+  QImage Padded = Crop.convertToFormat(QImage::Format_RGB32);
+  const int Kept = Crop.width() * 73 / 100;
+  for (int Y = 0; Y < Padded.height(); ++Y) {
+    for (int X = Kept; X < Padded.width(); ++X) {
+      Padded.setPixel(X, Y, qRgb(255, 255, 255));
+    }
+  }
+  const QString File = Maker.Save("padded.jpg", Padded, Us.Dpi);
+  TCheckRules Rules = CheckRulesOf(Us, 0, 0);
+  const QRect Inside(0, 0, Kept, Crop.height());
+  const TCheckReport Report = Checker.Check(File, Rules, Inside);
+  const TCheckItem *Padding = Item(Report, QStringLiteral("取景框超出照片"));
+  ASSERT_NE(Padding, nullptr) << Listing(Report);
+  EXPECT_FALSE(Padding->Passed);
+  EXPECT_EQ(Padding->Measured, QStringLiteral("空白占 27.0 %"));
+  EXPECT_FALSE(Report.Passed());
+  // The backdrop as the photo's own pixels show it, not lightened by the padding: further from
+  // white than when the padding counts.
+  const TCheckReport Counted = Checker.Check(File, Rules);
+  const auto Distance = [](const TCheckReport &Of) {
+    const TCheckItem *Colour = Item(Of, QStringLiteral("背景颜色"));
+    const QString Text = Colour == nullptr ? QString() : Colour->Measured;
+    return Text.section(QStringLiteral("ΔE00 "), 1).chopped(1).toDouble();
+  };
+  EXPECT_GT(Distance(Report), Distance(Counted) + 1.0) << Listing(Report) << Listing(Counted);
+  const TCheckReport Whole = Checker.Check(Plain, Rules, QRect(QPoint(0, 0), Crop.size()));
+  EXPECT_EQ(Item(Whole, QStringLiteral("取景框超出照片")), nullptr) << "no padding, no item";
+  // Without knowing where the photo ends, the white counts as backdrop, as a file's check must.
+  EXPECT_EQ(Item(Counted, QStringLiteral("取景框超出照片")), nullptr);
+}
+
 TEST_F(PhotoCheckTest, ASizeWindowTakesLargerPhotosOfTheSameAspectOnly) {
   const TCheckRules Us = CheckRulesOf(Preset(u"美国签证"), 0, 0);
   const struct {
