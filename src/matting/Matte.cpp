@@ -22,9 +22,9 @@ constexpr double StrongFloor = 24.0;
 // Within three sigmas a pixel is taken as backdrop even in the edge band.
 constexpr double BackdropSigmas = 3.0;
 // The edge band around the person, in face widths: hair's soft edge outside, the last pixels
-// of the silhouette inside; never thinner than a few pixels.
+// of the silhouette inside, as deep as a soft hair edge reaches; never thinner than a few pixels.
 constexpr double BandOutside = 0.03;
-constexpr double BandInside = 0.02;
+constexpr double BandInside = 0.03;
 // Person colours are averaged over this share of the face width to stand for a strand's colour.
 constexpr double ColourRadius = 0.05;
 // The backdrop's colour is also taken locally, over boxes of this share of the face width, to

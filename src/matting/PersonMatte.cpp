@@ -293,7 +293,8 @@ void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int 
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) {
       const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
-      if (Alpha[I] <= OutlineAlpha || Face[I]) {
+      // Alpha below one already lets the new colour through.
+      if (Alpha[I] < 1.0f || Face[I]) {
         continue;
       }
       const bool Open =
