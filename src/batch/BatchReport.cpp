@@ -211,7 +211,7 @@ QStringList SummaryLines(const TBatchReport &Report) {
   const auto Refused = std::count_if(Report.Photos.begin(), Report.Photos.end(),
                                      [](const TPhotoResult &P) { return P.BackgroundRefused; });
   if (Refused > 0) {
-    Lines.append(QStringLiteral("未换底色 %1 张：背景不是纯色或未找到人脸").arg(Refused));
+    Lines.append(QStringLiteral("未换底色 %1 张：原因见报告的“底色”一列").arg(Refused));
   }
   if (Report.UnlistedNames > 0) {
     Lines.append(QStringLiteral("有 %1 个文件的文件名不是 UTF-8 编码，未处理；请把它们改名")

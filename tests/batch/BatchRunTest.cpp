@@ -370,6 +370,8 @@ TEST_F(BatchRun, AskedToWriteFlaggedOnesARefusedBackdropIsWrittenAsItIsAndFlagge
   ASSERT_EQ(Rows.size(), 2U);
   EXPECT_TRUE(Rows[1][6].contains(QStringLiteral("背景未换"))) << Rows[1][6].toStdString();
   EXPECT_EQ(Rows[1].back(), QStringLiteral("画面里有多个人"));
+  EXPECT_TRUE(SummaryText(Red).contains(QStringLiteral("未换底色 1 张：原因见报告的“底色”一列")))
+      << SummaryText(Red).toStdString();
 }
 
 TEST_F(BatchRun, ManyWorkersWriteTheSameFilesAsOne) {
