@@ -183,6 +183,24 @@ double EyeLineY(const TFaceMeasure &Face) {
   return (Face.LeftEye.y() + Face.RightEye.y()) / 2.0;
 }
 
+TFaceMeasure FaceInCrop(const TFaceMeasure &Face, QSize Photo, int Zoom, QPoint Frame) {
+  if (Photo.isEmpty()) {
+    return Face;
+  }
+  const double Sx = double(ZoomedSide(Photo.width(), Zoom)) / Photo.width();
+  const double Sy = double(ZoomedSide(Photo.height(), Zoom)) / Photo.height();
+  const auto Map = [&](QPointF P) {
+    return QPointF(P.x() * Sx - Frame.x(), P.y() * Sy - Frame.y());
+  };
+  TFaceMeasure Out = Face;
+  Out.LeftEye = Map(Face.LeftEye);
+  Out.RightEye = Map(Face.RightEye);
+  Out.Chin = Map(Face.Chin);
+  Out.FaceWidth = Face.FaceWidth * Sx;
+  Out.HairTop = Face.HairTop * Sy - Frame.y();
+  return Out;
+}
+
 double RollDegrees(const TFaceMeasure &Face) {
   const QPointF Line = Face.RightEye - Face.LeftEye;
   return std::atan2(Line.y(), Line.x()) * 180.0 / std::numbers::pi;

@@ -4,7 +4,9 @@
 #include "HeadRules.h"
 #include "kelViewSize.h"
 
+#include <QPoint>
 #include <QPointF>
+#include <QSize>
 
 namespace quadrel {
 
@@ -31,6 +33,10 @@ struct TFaceMeasure {
 double EyeLineY(const TFaceMeasure &Face);
 // The eye line's angle to the horizontal, in degrees; positive when it falls to the right.
 double RollDegrees(const TFaceMeasure &Face);
+
+// Face, in photo pixels, as it lands in the crop a frame at Frame (view pixels at Zoom) cuts
+// from a Photo-sized photo: the one measurement the placement, the report and the check share.
+TFaceMeasure FaceInCrop(const TFaceMeasure &Face, QSize Photo, int Zoom, QPoint Frame);
 
 struct TPlacement {
   int Zoom = 0;      // the program's zoom, 1..100

@@ -166,7 +166,10 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
   WriteCrop(Shared, Result, Rendered.Crop.Picture);
   Result.Outcome = TPhotoOutcome::Written;
   if (Checker != nullptr) {
-    Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules, Rendered.Crop.Inside);
+    const TFaceMeasure Face =
+        FaceInCrop(P.Face, Rendered.PhotoSize, P.Zoom, {P.FrameLeft, P.FrameTop});
+    Result.Check = Checker->Check(Result.OutputFile, Shared.CheckRules, Rendered.Crop.Inside,
+                                  (P.Flags & afApproximate) != 0 ? nullptr : &Face);
   }
   return Rendered.Crop.Picture;
 }

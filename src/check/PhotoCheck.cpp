@@ -306,10 +306,10 @@ TPhotoChecker::TPhotoChecker(std::shared_ptr<TFaceModels> Models) : FModels(std:
 
 TPhotoChecker::~TPhotoChecker() = default;
 
-TCheckReport TPhotoChecker::Check(const QString &FileName, const TCheckRules &Rules,
-                                  QRect Inside) noexcept {
+TCheckReport TPhotoChecker::Check(const QString &FileName, const TCheckRules &Rules, QRect Inside,
+                                  const TFaceMeasure *Known) noexcept {
   try {
-    return CheckOrThrow(FileName, Rules, Inside);
+    return CheckOrThrow(FileName, Rules, Inside, Known);
   } catch (const EKelError &Error) {
     return {FileName, Error.Message(), {}};
   } catch (const std::bad_alloc &) {
@@ -320,7 +320,7 @@ TCheckReport TPhotoChecker::Check(const QString &FileName, const TCheckRules &Ru
 }
 
 TCheckReport TPhotoChecker::CheckOrThrow(const QString &FileName, const TCheckRules &Rules,
-                                         QRect Inside) {
+                                         QRect Inside, const TFaceMeasure *Known) {
   TCheckReport Report{FileName, {}, {}};
   TJPEGImage Header;
   Header.LoadFromFile(FileName);
@@ -365,6 +365,16 @@ TCheckReport TPhotoChecker::CheckOrThrow(const QString &FileName, const TCheckRu
     // A finished photo's hair may sit a sixtieth of its height below the top edge (GA 461's
     // 7 px of 441): the background is sampled in fewer rows than on a camera's photo.
     Face = MeasureLandmarks(*Found.Landmarks, Grey, std::max(2, Grey.Height / 160));
+  }
+  // The placement's landmarks, so the report and the check give one face; the hair's top is
+  // still scanned for on the photo as written, where a placement's mistake would show.
+  if (Known != nullptr && Found.Choice.Index >= 0) {
+    const std::optional<TFaceMeasure> Own = Face;
+    Face = *Known;
+    Face->HairTopFound = Own && Own->HairTopFound;
+    if (Own) {
+      Face->HairTop = Own->HairTop;
+    }
   }
   const QString NoFace =
       Found.Choice.Index < 0 ? QStringLiteral("未找到人脸") : QStringLiteral("缺少特征点模型");

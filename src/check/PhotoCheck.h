@@ -55,10 +55,14 @@ public:
   // Checks the JPEG file FileName. Never throws: a photo that cannot be read gets an Error.
   // Inside, when given, is the part of the photo that the crop's photo pixels cover, in its
   // pixels; what lies outside is padding, which fails the check and is not backdrop.
-  TCheckReport Check(const QString &FileName, const TCheckRules &Rules, QRect Inside = {}) noexcept;
+  // Known, when given, is the face as the placement measured it, in the photo's pixels
+  // (FaceInCrop): the head items judge it, so the report and the check agree.
+  TCheckReport Check(const QString &FileName, const TCheckRules &Rules, QRect Inside = {},
+                     const TFaceMeasure *Known = nullptr) noexcept;
 
 private:
-  TCheckReport CheckOrThrow(const QString &FileName, const TCheckRules &Rules, QRect Inside);
+  TCheckReport CheckOrThrow(const QString &FileName, const TCheckRules &Rules, QRect Inside,
+                            const TFaceMeasure *Known);
 
   std::shared_ptr<TFaceModels> FModels;
   std::unique_ptr<TFaceDetector> FDetector;

@@ -236,6 +236,28 @@ TEST_F(BatchRun, TheReportHasARowPerPhotoThatMatchesItsResult) {
   EXPECT_NEAR(Big.FaceWidth, 207, 14);
 }
 
+// One face measurement: the width the report gives is the width the check judged.
+TEST_F(BatchRun, TheReportAndTheCheckGiveOneFaceWidth) {
+  test::WriteCopies(Input.path(), 2);
+  ApplyPreset(Settings, test::Preset(u"居民身份证"));
+  Settings.Check = true;
+  const TBatchReport Report = Run();
+  int Compared = 0;
+  for (const TPhotoResult &Photo : Report.Photos) {
+    SCOPED_TRACE(Photo.FileName.toStdString());
+    ASSERT_TRUE(Photo.Check.has_value());
+    for (const TCheckItem &Item : Photo.Check->Items) {
+      if (Item.Name == u"脸宽") {
+        const double Checked = Item.Measured.section(u' ', 0, 0).toDouble();
+        EXPECT_NEAR(Checked, Photo.FaceWidth, 0.02 * Photo.FaceWidth)
+            << Item.Measured.toStdString();
+        ++Compared;
+      }
+    }
+  }
+  EXPECT_EQ(Compared, 2);
+}
+
 // 学信网's own blue, put on by the batch, meets 学信网's backdrop rule in the batch's check.
 TEST_F(BatchRun, ThePresetsOwnBlueMeetsItsOwnCheck) {
   const QImage Photo = test::ReadPhoto(test::Astronaut().Path);

@@ -25,19 +25,8 @@ TFaceMeasure CameraFace() {
   return Face;
 }
 
-// Face, in photo pixels, as it lands in the crop Placement cuts.
 TFaceMeasure InCrop(const TFaceMeasure &Face, QSize Photo, const TPlacement &Placement) {
-  const double Sx = double(ZoomedSide(Photo.width(), Placement.Zoom)) / Photo.width();
-  const double Sy = double(ZoomedSide(Photo.height(), Placement.Zoom)) / Photo.height();
-  const QPointF Frame(Placement.FrameLeft, Placement.FrameTop);
-  const auto Map = [&](QPointF P) { return QPointF(P.x() * Sx, P.y() * Sy) - Frame; };
-  TFaceMeasure Out = Face;
-  Out.LeftEye = Map(Face.LeftEye);
-  Out.RightEye = Map(Face.RightEye);
-  Out.Chin = Map(Face.Chin);
-  Out.FaceWidth = Face.FaceWidth * Sx;
-  Out.HairTop = Face.HairTop * Sy - Placement.FrameTop;
-  return Out;
+  return FaceInCrop(Face, Photo, Placement.Zoom, {Placement.FrameLeft, Placement.FrameTop});
 }
 
 QStringList Failed(const std::vector<TCheckItem> &Items) {
