@@ -4,8 +4,8 @@
 # the graph the program builds and runs all the same, with plain backdrops only.
 set(QUADREL_NPM_DIR /var/cache/quadrel/npm
     CACHE PATH "Where scripts/model/fetch.sh put the matting model's graph and TF.js")
-set(QUADREL_MATTE_WIDTH 384)
-set(QUADREL_MATTE_HEIGHT 512)
+set(QUADREL_MATTE_WIDTH 256)
+set(QUADREL_MATTE_HEIGHT 384)
 set(QUADREL_MATTE_GRAPH ${QUADREL_NPM_DIR}/human-models-3.0.4/models)
 set(QUADREL_MATTE_CONVERTER ${PROJECT_SOURCE_DIR}/scripts/model/tfjs_to_onnx.py)
 set(QUADREL_MATTE_MODEL "")
