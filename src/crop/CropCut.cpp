@@ -11,7 +11,8 @@ TCrop CutCrop(const QImage &View, QPoint Origin, const TCropFrame &Frame, int Wi
   if (Width < 1 || Width > MaxCropSide || Height < 1 || Height > MaxCropSide) {
     throw EKelError(QStringLiteral("图片的宽和高必须在 1 到 %1 像素之间").arg(MaxCropSide));
   }
-  TCrop Crop{QImage(Width, Height, QImage::Format_RGB888), false};
+  TCrop Crop;
+  Crop.Picture = QImage(Width, Height, QImage::Format_RGB888);
   if (Crop.Picture.isNull()) {
     throw EKelError(QStringLiteral("内存不足，不能创建 %1 × %2 的图片").arg(Width).arg(Height));
   }
