@@ -64,12 +64,12 @@ void TCheckControl::CheckShown(TSaveControl &Save) {
   Q_EMIT Status(CheckingText);
 }
 
-void TCheckControl::Saved(const QString &FileName, const QString &Said) {
+void TCheckControl::Saved(const QString &FileName, const QString &Said, QRect Inside) {
   if (FFields.IsCustomPreset() || !FState.HasCurrent()) {
     return;
   }
   FSaid = Said;
-  FCheck.CheckFile(Shown(true), FileName, Rules());
+  FCheck.CheckFile(Shown(true), FileName, Rules(), Inside);
 }
 
 void TCheckControl::Done(const TCheckRequest &Request, const TCheckReport &Report) {

@@ -31,7 +31,7 @@ public:
   void CheckShown(TSaveControl &Save);
   // After a save of FileName; Said is what the save put on the status line, if anything. With
   // 自定义 chosen no standard was asked for, and the status line stays as the save left it.
-  void Saved(const QString &FileName, const QString &Said);
+  void Saved(const QString &FileName, const QString &Said, QRect Inside);
   // What the status line shows now: a save's check adds to the save's words while they stand.
   void StatusShown(const QString &Text) { FShown = Text; }
 

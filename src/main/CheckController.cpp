@@ -48,9 +48,10 @@ void TCheckController::CheckCrop(const TCheckRequest &Request, const QImage &Cro
 }
 
 void TCheckController::CheckFile(const TCheckRequest &Request, const QString &FileName,
-                                 const TCheckRules &Rules) {
-  Run(Request,
-      [FileName, Rules](TWorker &Worker) { return Worker.Checker->Check(FileName, Rules); });
+                                 const TCheckRules &Rules, QRect Inside) {
+  Run(Request, [FileName, Rules, Inside](TWorker &Worker) {
+    return Worker.Checker->Check(FileName, Rules, Inside);
+  });
 }
 
 } // namespace quadrel

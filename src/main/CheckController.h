@@ -44,7 +44,8 @@ public:
   // Inside: the part of Crop that holds the photo's pixels; the rest is padding.
   void CheckCrop(const TCheckRequest &Request, const QImage &Crop, int Quality, int Dpi,
                  const TCheckRules &Rules, QRect Inside = {});
-  void CheckFile(const TCheckRequest &Request, const QString &FileName, const TCheckRules &Rules);
+  void CheckFile(const TCheckRequest &Request, const QString &FileName, const TCheckRules &Rules,
+                 QRect Inside = {});
 
 private:
   // Built on the worker the first time; the folder the crops are written into goes with it.

@@ -37,7 +37,7 @@ void TSaveControl::SaveOver(const QString &Target) {
   }
   const QString FileName = Target.isEmpty() ? FState.FileList()[FState.CurIndex()] : Target;
   const QString Said = Write(Jpeg, FileName, Notes(SizeText, Crop.OffViewShare));
-  Q_EMIT Saved(FileName, Said);
+  Q_EMIT Saved(FileName, Said, Crop.Inside);
   InfoBox(QStringLiteral("保存完毕"));
 }
 
@@ -62,7 +62,7 @@ void TSaveControl::SaveAs() {
   FImage.ShowFrame(F);
   RefuseEmptyCrop(Crop.AnyPhotoPixel);
   const QString Said = Write(Jpeg, Name, Notes(SizeText, Crop.OffViewShare));
-  Q_EMIT Saved(Name, Said);
+  Q_EMIT Saved(Name, Said, Crop.Inside);
   InfoBox(QStringLiteral("保存完毕"));
 }
 

@@ -50,8 +50,9 @@ public:
 
 Q_SIGNALS:
   void Status(const QString &Text);
-  // After a save of FileName; Said is what it put on the status line.
-  void Saved(const QString &FileName, const QString &Said);
+  // After a save of FileName; Said is what it put on the status line, Inside the part of the
+  // crop that holds the photo's pixels.
+  void Saved(const QString &FileName, const QString &Said, QRect Inside);
   // Whether 撤销 has a save to take back.
   void UndoAvailable(bool Available);
 

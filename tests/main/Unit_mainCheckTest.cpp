@@ -5,6 +5,7 @@
 #include "PortraitFixtures.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -109,6 +110,29 @@ TEST_F(CheckInTheWindow, AReportOvertakenByAnotherPresetIsDropped) {
   ASSERT_NE(Dialog, nullptr);
   EXPECT_TRUE(Dialog->isVisible());
   EXPECT_TRUE(ErrorTexts().isEmpty()) << ErrorTexts().join('\n').toStdString();
+}
+
+// The 600 px frame of 美国签证 over a 512 px photo at 100 %: the white beyond it is padding, in the
+// save's check and in 规格检查's dialog alike.
+TEST_F(CheckInTheWindow, AFramePastThePhotosEdgeFailsForItsPadding) {
+  ASSERT_TRUE(QFile::copy(Astronaut().Path, PhotoPath("astronaut.jpg")));
+  Start(Photos.path());
+  Choose(QStringLiteral("美国签证 2 × 2 in"));
+  SaveName = Other.filePath("padded.jpg");
+  Click("Button3");
+  ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
+  const QString Summary = Status().section(QStringLiteral("规格检查："), 1);
+  EXPECT_TRUE(Summary.contains(QStringLiteral("取景框超出照片"))) << Status().toStdString();
+
+  Click("Button11");
+  ASSERT_TRUE(WaitForCheck()) << Status().toStdString();
+  const auto *Table = Form->findChild<QTableWidget *>(QStringLiteral("CheckTable"));
+  ASSERT_NE(Table, nullptr);
+  const QList<QTableWidgetItem *> Found =
+      Table->findItems(QStringLiteral("取景框超出照片"), Qt::MatchExactly);
+  ASSERT_EQ(Found.size(), 1);
+  EXPECT_TRUE(Table->item(Found.front()->row(), 1)->text().startsWith(QStringLiteral("空白占 ")));
+  EXPECT_EQ(Table->item(Found.front()->row(), 3)->text(), QStringLiteral("不通过"));
 }
 
 TEST_F(CheckInTheWindow, WithTheUsersOwnSizeASaveSaysWhatItAlwaysSaid) {
