@@ -4,7 +4,6 @@
 
 #include "FlatModels.h"
 #include "kelFileIo.h"
-#include "kelSafeWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
