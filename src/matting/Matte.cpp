@@ -40,6 +40,21 @@ constexpr double ForeheadAbove = 0.2;
 constexpr double ForeheadBelow = 0.25;
 // Below this distance between person and backdrop colour, alpha cannot be told from colour.
 constexpr double MinContrast = 20.0;
+// Where a head and body always are, in face heights and widths around the landmarks' box: the
+// temples, from a fifth of a face height above the brows to halfway down the face, the whole box
+// wide; the chest, from 0.6 to 1.2 face heights below the chin, a face width wide. More than this
+// share of either taken as backdrop is a lost part of the person. On the packages' portraits
+// (scripts/portraits) the plain path's good mattes lose at most 0.001 of either; Aksel
+// Andersson, in a dark coat with one cheek in shadow before a dark brown backdrop, lost 0.07 of
+// the temples and 0.2 of the chest.
+constexpr double TemplesAbove = 0.2;
+constexpr double TemplesBelow = 0.5;
+constexpr double ChestHalfWidth = 0.5;
+constexpr double ChestFrom = 0.6;
+constexpr double ChestTo = 1.2;
+constexpr double LostShare = 0.1;
+// The network's alpha from which a pixel is surely person.
+constexpr float NetworkSure = 0.9f;
 
 struct TScene {
   const QImage &Image;
@@ -270,6 +285,36 @@ TSampleMask SampleMask(const TFaceRegion &Face, QSize Size, const TPersonPart *P
   return After * 5 >= Before ? Narrow : Usable;
 }
 
+// Whether a plain backdrop's matte took much of the temples or the chest as backdrop: it has met
+// a person of the backdrop's own colour, which colour alone cannot tell apart.
+bool LosesPartOfThePerson(const std::vector<float> &Alpha, const TFaceRegion &Face, QSize Size) {
+  const QRectF B = Face.Bounds();
+  const QRect Image(QPoint(0, 0), Size);
+  const std::vector<unsigned char> Inside = Face.Inside(Size);
+  const auto Lost = [&](const QRectF &Box) {
+    const QRect Area = Box.toAlignedRect();
+    const QRect Seen = Area.intersected(Image);
+    // A box mostly beyond the photo tells nothing.
+    if (Seen.isEmpty() || 2L * Seen.width() * Seen.height() < 1L * Area.width() * Area.height()) {
+      return 0.0;
+    }
+    long Gone = 0;
+    for (int Y = Seen.top(); Y <= Seen.bottom(); ++Y) {
+      for (int X = Seen.left(); X <= Seen.right(); ++X) {
+        const std::size_t I = static_cast<std::size_t>(Y) * Size.width() + X;
+        Gone += !Inside[I] && Alpha[I] <= 0.0f;
+      }
+    }
+    return static_cast<double>(Gone) / (static_cast<double>(Seen.width()) * Seen.height());
+  };
+  const QRectF Temples(B.left(), B.top() - TemplesAbove * B.height(), B.width(),
+                       (TemplesAbove + TemplesBelow) * B.height());
+  const QRectF Chest(B.center().x() - ChestHalfWidth * B.width(),
+                     B.bottom() + ChestFrom * B.height(), 2 * ChestHalfWidth * B.width(),
+                     (ChestTo - ChestFrom) * B.height());
+  return Lost(Temples) > LostShare || Lost(Chest) > LostShare;
+}
+
 TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
                   const std::vector<float> *Given) {
   TMatte Matte;
@@ -280,15 +325,18 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
   const QSize Size = Image.size();
   const QRect Region = BackdropRegion(Request.CropArea, Size);
   Matte.Backdrop = FitBackdrop(Image, Region, Face.BackdropCandidates(Size));
-  if (!IsPlain(Matte.Backdrop)) {
-    // The network only now: a backdrop found plain as it is needs none of it.
-    std::vector<float> Coarse;
-    if (Given != nullptr) {
+  // The network only when needed: a backdrop found plain as it is needs none of it.
+  std::vector<float> Coarse;
+  const auto Network = [&]() -> const std::vector<float> & {
+    if (Coarse.empty() && Given != nullptr) {
       Coarse = *Given;
-    } else if (Request.Model != nullptr) {
+    } else if (Coarse.empty() && Request.Model != nullptr) {
       Coarse = ModelAlpha(*Request.Model, Image);
     }
-    if (Coarse.empty()) {
+    return Coarse;
+  };
+  if (!IsPlain(Matte.Backdrop)) {
+    if (Network().empty()) {
       Matte.Outcome = TMatteOutcome::NotPlain;
       return Matte;
     }
@@ -323,6 +371,21 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
   Band.Region = Matte.Backdrop.Region;
   Estimate(Scene, Person, FitStrong, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise,
            Matte);
+  if (LosesPartOfThePerson(Matte.Alpha, Face, Size) && !Network().empty()) {
+    // The network tells the person by shape where colour cannot: what it is sure of is kept
+    // whole. Where it is unsure the backdrop is plain, and the colour's matte stands.
+    const TPersonPart Part = PartOfFace(Coarse, Face, Size);
+    if (Part.Verdict != TMatteOutcome::Replaced) {
+      Matte = TMatte{Part.Verdict, {}, {}, {}, Matte.Backdrop};
+      return Matte;
+    }
+    for (std::size_t I = 0; I < Matte.Alpha.size(); ++I) {
+      if (Part.Person[I] && Coarse[I] >= NetworkSure) {
+        Matte.Alpha[I] = 1.0f;
+        Matte.Trimap[I] = tmForeground;
+      }
+    }
+  }
   SoftenOutline(Matte.Alpha, FaceMask, Scene.Width, Scene.Height);
   Matte.Composite = Composite(Image, Scene, Matte.Alpha, Request.Colour);
   Matte.Outcome = TMatteOutcome::Replaced;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MatteScenes.h"
 
+#include "FaceRegion.h"
 #include "MattePlanes.h"
 
 #include <algorithm>
@@ -245,6 +246,26 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
   Score.BandError = BandCount ? Band / static_cast<double>(BandCount) : 0.0;
   Score.CompositeError = Composite / (3.0 * static_cast<double>(Scene.Alpha.size()));
   return Score;
+}
+
+TOutline Outline(const QImage &Photo, const TMatte &Matte, const std::vector<QPointF> &FacePoints) {
+  TOutline Ring;
+  const int W = Photo.width();
+  const int H = Photo.height();
+  const std::vector<unsigned char> Face = TFaceRegion(FacePoints).Inside(Photo.size());
+  for (int Y = 1; Y + 1 < H; ++Y) {
+    for (int X = 1; X + 1 < W; ++X) {
+      const std::size_t I = static_cast<std::size_t>(Y) * W + X;
+      const auto Out = [&](std::size_t J) { return Matte.Alpha[J] <= 0.0f; };
+      if (Matte.Alpha[I] <= 0.0f || Face[I] ||
+          !(Out(I - 1) || Out(I + 1) || Out(I - W) || Out(I + W))) {
+        continue;
+      }
+      ++Ring.Pixels;
+      Ring.Kept += Matte.Composite.pixel(X, Y) == Photo.pixel(X, Y);
+    }
+  }
+  return Ring;
 }
 
 } // namespace quadrel::test

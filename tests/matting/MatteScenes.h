@@ -42,4 +42,13 @@ struct TMatteScore {
 
 TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour);
 
+// The outermost pixels of what the matte took as person, off the face, and how many of them keep
+// the value they had in Photo: a line of the old colour around the person.
+struct TOutline {
+  long Pixels = 0;
+  long Kept = 0;
+};
+
+TOutline Outline(const QImage &Photo, const TMatte &Matte, const std::vector<QPointF> &FacePoints);
+
 } // namespace quadrel::test

@@ -196,25 +196,10 @@ TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
     const TMatte Matte =
         ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
     ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
-    const std::vector<unsigned char> Face =
-        TFaceRegion(Scene.FacePoints).Inside(Scene.Photo.size());
-    long Ring = 0;
-    long Kept = 0;
-    for (int Y = 1; Y + 1 < Height; ++Y) {
-      for (int X = 1; X + 1 < Width; ++X) {
-        const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
-        const auto Out = [&](std::size_t J) { return Matte.Alpha[J] <= 0.0f; };
-        if (Matte.Alpha[I] <= 0.0f || Face[I] ||
-            !(Out(I - 1) || Out(I + 1) || Out(I - Width) || Out(I + Width))) {
-          continue;
-        }
-        ++Ring;
-        Kept += Matte.Composite.pixel(X, Y) == Scene.Photo.pixel(X, Y);
-      }
-    }
-    ASSERT_GT(Ring, 500);
-    EXPECT_LE(static_cast<double>(Kept), 0.05 * static_cast<double>(Ring))
-        << Kept << " of " << Ring << " outermost pixels keep their old value";
+    const TOutline Ring = Outline(Scene.Photo, Matte, Scene.FacePoints);
+    ASSERT_GT(Ring.Pixels, 500);
+    EXPECT_LE(static_cast<double>(Ring.Kept), 0.05 * static_cast<double>(Ring.Pixels))
+        << Ring.Kept << " of " << Ring.Pixels << " outermost pixels keep their old value";
   }
 }
 
@@ -259,6 +244,52 @@ TEST(FlyawayStrands, KeepTheirOwnColourOnADarkColour) {
   // A fringe shows as a line along the strands; a few scattered pixels do not.
   EXPECT_LE(static_cast<double>(Light), 0.02 * static_cast<double>(Edge))
       << Light << " of " << Edge << " edge pixels lighter by more than 40 levels";
+}
+
+} // namespace
+} // namespace quadrel::test
+
+namespace quadrel::test {
+namespace {
+
+// A shirt of the backdrop's own white on a plain backdrop: colour cannot tell it from the
+// backdrop, so the network's shape keeps it, and the backdrop around stays replaced.
+TEST(PlainBackdrop, APersonOfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
+  TMatteScene Scene = MakeScene(Width, Height, TBackdropKind::White);
+  const QRectF F = TFaceRegion(Scene.FacePoints).Bounds();
+  constexpr int Patch = 40;
+  for (int Y = 0; Y < Patch; ++Y) {
+    for (int X = 0; X < Patch; ++X) {
+      ASSERT_EQ(Scene.Alpha[static_cast<std::size_t>(Y) * Width + X], 0.0f);
+    }
+  }
+  for (int Y = static_cast<int>(F.bottom() + 0.4 * F.height()); Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      if (Scene.Alpha[static_cast<std::size_t>(Y) * Width + X] >= 1.0f) {
+        Scene.Photo.setPixel(X, Y, Scene.Photo.pixel(X % Patch, Y % Patch));
+      }
+    }
+  }
+  const std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
+  const TMatte Matte =
+      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
+  ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
+  const QRect Chest = QRectF(F.center().x() - 0.4 * F.width(), F.bottom() + 0.7 * F.height(),
+                             0.8 * F.width(), 0.4 * F.height())
+                          .toAlignedRect();
+  long Kept = 0;
+  for (int Y = Chest.top(); Y <= Chest.bottom(); ++Y) {
+    for (int X = Chest.left(); X <= Chest.right(); ++X) {
+      Kept += Matte.Alpha[static_cast<std::size_t>(Y) * Width + X] >= 1.0f;
+    }
+  }
+  EXPECT_GE(static_cast<double>(Kept), 0.95 * Chest.width() * Chest.height())
+      << "of the white shirt's middle taken as person";
+  for (int Y = 0; Y < Patch; ++Y) {
+    for (int X = 0; X < Patch; ++X) {
+      ASSERT_EQ(Matte.Composite.pixel(X, Y), Blue) << X << ", " << Y;
+    }
+  }
 }
 
 } // namespace
