@@ -241,6 +241,7 @@ void BM_MatteExactScene(benchmark::State &State) {
   if (Replaced) {
     const TMatteScore Score = quadrel::test::Score(Scene, Matte, Case.Colour);
     State.counters["PhotoError"] = Score.PhotoError;
+    State.counters["CropError"] = Score.CropError;
     State.counters["BandError"] = Score.BandError;
     State.counters["CompositeError"] = Score.CompositeError;
     State.counters["StrayPixels"] = static_cast<double>(Score.StrayPixels);

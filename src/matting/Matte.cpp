@@ -23,8 +23,19 @@ constexpr double StrongFloor = 24.0;
 constexpr double BackdropSigmas = 3.0;
 // The edge band around the person, in face widths: hair's soft edge outside, the last pixels
 // of the silhouette inside, as deep as a soft hair edge reaches; never thinner than a few pixels.
+// Below the chin the edges are clothes' and skin's, sharp: a deeper band there only lets the
+// texture's noise in.
 constexpr double BandOutside = 0.03;
 constexpr double BandInside = 0.03;
+constexpr double BandInsideBelowChin = 0.02;
+// Above the brows strands cross and enclose the backdrop in gaps of a few pixels whatever the
+// photo's size: there the band inside is never thinner than this, in pixels.
+constexpr double HairBandPixels = 4.5;
+// An alpha this close to one is the texture's noise on a pixel wholly of the person.
+constexpr float WholeWithin = 0.1f;
+// The outermost pixels taken wholly as person hold this much of it: their colour says they are
+// mostly person, yet they lie over the edge.
+constexpr float OutlineAlpha = 0.9f;
 // Person colours are averaged over this share of the face width to stand for a strand's colour.
 constexpr double ColourRadius = 0.05;
 // The backdrop's colour is also taken locally, over boxes of this share of the face width, to
@@ -132,7 +143,10 @@ TPerson FindPerson(const TScene &Scene, const TMask &Face, double Strong) {
 
 struct TBand {
   TMask Near; // within the band's width outside the person, or the person
-  TMask Edge; // within the band's width inside the person, or outside it
+  // Within the band's width (deeper above the brows) of a pixel not joined to the face, or one:
+  // beside the backdrop that crossing strands enclose as much as beside the outline.
+  TMask Edge;
+  TMask SharpEdge; // within the sharp band's width inside the person, or outside it
   double FaceWidth;
   int Chin;       // below it the person encloses clothes, not gaps between strands
   QRect Forehead; // what the person encloses there is skin
@@ -179,7 +193,8 @@ struct TPersonColours {
 };
 
 // What the person encloses above the chin (gaps between strands) is judged by its colour; below
-// it (a collar, a helmet ring's lining) it is taken whole away from its edges.
+// it (a collar, a helmet ring's lining) and on the forehead it is taken whole away from its
+// sharp edge.
 TMask DeepInside(const TScene &Scene, const TPerson &Person, const TBand &Band) {
   TMask Deep(Person.Inside.size());
   for (int Y = 0; Y < Scene.Height; ++Y) {
@@ -189,8 +204,11 @@ TMask DeepInside(const TScene &Scene, const TPerson &Person, const TBand &Band) 
     for (int X = 0; X < Scene.Width; ++X) {
       const std::size_t I = Row + X;
       const bool Skin = ForeheadRow && X >= Band.Forehead.left() && X <= Band.Forehead.right();
-      const bool Whole = Person.Joined[I] || ((BelowChin || Skin) && Person.Inside[I]);
-      Deep[I] = Whole && !Band.Edge[I];
+      if (BelowChin || Skin) {
+        Deep[I] = Person.Inside[I] && !Band.SharpEdge[I];
+      } else {
+        Deep[I] = Person.Joined[I] && !Band.Edge[I];
+      }
     }
   }
   return Deep;
@@ -225,7 +243,11 @@ void Estimate(const TScene &Scene, const TPerson &Person, const TMask &FitStrong
           float Colour[3];
           Colours.At(X, Y, Colour);
           const float A = Projected(Line[X], Scene.Backdrop.data() + 3 * I, Colour);
-          Matte.Alpha[I] = A >= 0.0f ? A : (Inside[I] ? 1.0f : 0.0f);
+          if (A < 0.0f) {
+            Matte.Alpha[I] = Inside[I] ? 1.0f : 0.0f;
+          } else {
+            Matte.Alpha[I] = A >= 1.0f - WholeWithin ? 1.0f : A;
+          }
         }
       }
     }
@@ -239,12 +261,20 @@ QRect Forehead(const TFaceRegion &Face) {
       .toAlignedRect();
 }
 
+TMask NearPerson(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer) {
+  return Chamfer.Near(Person.Inside, 1, std::max(3.0, BandOutside * Face.Bounds().width()));
+}
+
 TBand MakeBand(const TPerson &Person, const TFaceRegion &Face, TChamfer &Chamfer) {
   const double FaceWidth = Face.Bounds().width();
-  const double OutWidth = std::max(3.0, BandOutside * FaceWidth);
-  const double InWidth = std::max(2.0, BandInside * FaceWidth);
-  return {Chamfer.Near(Person.Inside, 1, OutWidth),
-          Chamfer.Near(Person.Inside, 0, InWidth),
+  const double SharpWidth = std::max(2.0, BandInsideBelowChin * FaceWidth);
+  const int Brows = std::clamp(static_cast<int>(Face.Bounds().top()), 0, Chamfer.Height());
+  std::vector<double> InWidths(static_cast<std::size_t>(Chamfer.Height()),
+                               std::max(2.0, BandInside * FaceWidth));
+  std::fill_n(InWidths.begin(), Brows, std::max(HairBandPixels, BandInside * FaceWidth));
+  return {NearPerson(Person, Face, Chamfer),
+          Chamfer.Near(Person.Joined, 0, InWidths),
+          Chamfer.Near(Person.Inside, 0, SharpWidth),
           FaceWidth,
           static_cast<int>(Face.Bounds().bottom()),
           Forehead(Face),
@@ -358,16 +388,15 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
   const double Strong = std::max(StrongSigmas * Matte.Backdrop.Noise, StrongFloor);
   TPerson Person = FindPerson(Scene, FaceMask, Strong);
   TChamfer Chamfer(Scene.Width, Scene.Height);
-  TBand Band = MakeBand(Person, Face, Chamfer);
-  TMask Backdrop(Person.Inside.size());
-  for (std::size_t I = 0; I < Backdrop.size(); ++I) {
-    Backdrop[I] = !Band.Near[I];
+  TMask Backdrop = NearPerson(Person, Face, Chamfer);
+  for (unsigned char &B : Backdrop) {
+    B = !B;
   }
   Localise(Scene, Backdrop,
            std::max(4, static_cast<int>(std::lround(LocalRadius * Face.Bounds().width()))));
   const TMask FitStrong = std::move(Person.Strong);
   Person = FindPerson(Scene, FaceMask, Strong);
-  Band = MakeBand(Person, Face, Chamfer);
+  TBand Band = MakeBand(Person, Face, Chamfer);
   Band.Region = Matte.Backdrop.Region;
   Estimate(Scene, Person, FitStrong, FaceMask, Band, Strong, BackdropSigmas * Matte.Backdrop.Noise,
            Matte);
@@ -386,7 +415,7 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
       }
     }
   }
-  SoftenOutline(Matte.Alpha, FaceMask, Scene.Width, Scene.Height);
+  SoftenOutline(Matte.Alpha, FaceMask, Scene.Width, Scene.Height, OutlineAlpha);
   Matte.Composite = Composite(Image, Scene, Matte.Alpha, Request.Colour);
   Matte.Outcome = TMatteOutcome::Replaced;
   return Matte;

@@ -137,7 +137,7 @@ TMask Enclosed(const TMask &Wall, int Width, int Height) {
 TChamfer::TChamfer(int Width, int Height)
     : FWidth(Width), FHeight(Height), FPlane(static_cast<std::size_t>(Width) * Height) {}
 
-TMask TChamfer::Near(const TMask &Mask, unsigned char Value, double Limit) {
+void TChamfer::Measure(const TMask &Mask, unsigned char Value) {
   for (std::size_t I = 0; I < FPlane.size(); ++I) {
     FPlane[I] = Mask[I] == Value ? 0 : Far;
   }
@@ -148,10 +148,21 @@ TMask TChamfer::Near(const TMask &Mask, unsigned char Value, double Limit) {
   for (int Y = FHeight - 1; Y >= 0; --Y) {
     SweepRow(Row(Y), Y + 1 < FHeight ? Row(Y + 1) : nullptr, FWidth, false);
   }
-  const auto Within = static_cast<std::int32_t>(std::lround(Limit * Unit));
+}
+
+TMask TChamfer::Near(const TMask &Mask, unsigned char Value, double Limit) {
+  return Near(Mask, Value, std::vector<double>(static_cast<std::size_t>(FHeight), Limit));
+}
+
+TMask TChamfer::Near(const TMask &Mask, unsigned char Value, const std::vector<double> &RowLimits) {
+  Measure(Mask, Value);
   TMask Result(FPlane.size());
-  for (std::size_t I = 0; I < FPlane.size(); ++I) {
-    Result[I] = FPlane[I] <= Within;
+  for (int Y = 0; Y < FHeight; ++Y) {
+    const auto Within = static_cast<std::int32_t>(std::lround(RowLimits[Y] * Unit));
+    const std::size_t Row = static_cast<std::size_t>(Y) * FWidth;
+    for (int X = 0; X < FWidth; ++X) {
+      Result[Row + X] = FPlane[Row + X] <= Within;
+    }
   }
   return Result;
 }

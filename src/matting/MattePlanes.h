@@ -23,10 +23,15 @@ TMask Enclosed(const TMask &Wall, int Width, int Height);
 class TChamfer {
 public:
   TChamfer(int Width, int Height);
+  int Height() const { return FHeight; }
   // 1 where a pixel whose Mask is Value lies within Limit, those pixels included.
   TMask Near(const TMask &Mask, unsigned char Value, double Limit);
+  // The same with a limit for each row.
+  TMask Near(const TMask &Mask, unsigned char Value, const std::vector<double> &RowLimits);
 
 private:
+  void Measure(const TMask &Mask, unsigned char Value);
+
   int FWidth;
   int FHeight;
   std::vector<std::int32_t> FPlane;

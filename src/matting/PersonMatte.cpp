@@ -38,7 +38,8 @@ constexpr double FilterEpsilon = 1e-4;
 // The backdrop's colour is taken over boxes of this share of the face width, as for a plain one.
 constexpr double LocalRadius = 0.15;
 constexpr double LocalShare = 0.1;
-// The silhouette's outermost pixels hold at most this much of the person.
+// The silhouette's outermost pixels hold at most this much of the person: the network's edge is
+// no measure of how much of them is person.
 constexpr float OutlineAlpha = 0.6f;
 // Alpha within this of 0 or 1 is taken as sure: fainter than this is the network's blur.
 constexpr float SureAlpha = 0.05f;
@@ -288,7 +289,8 @@ TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face
   return Part;
 }
 
-void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int Height) {
+void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int Height,
+                   float Held) {
   std::vector<std::size_t> Outer;
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) {
@@ -306,7 +308,7 @@ void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int 
     }
   }
   for (const std::size_t I : Outer) {
-    Alpha[I] = OutlineAlpha;
+    Alpha[I] = Held;
   }
 }
 
@@ -376,7 +378,7 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
       Alpha[I] = 1.0f;
     }
   }
-  SoftenOutline(Alpha, FaceMask, W, H);
+  SoftenOutline(Alpha, FaceMask, W, H, OutlineAlpha);
   Matte.Trimap.assign(Alpha.size(), tmUnknown);
   for (std::size_t I = 0; I < Alpha.size(); ++I) {
     if (Alpha[I] <= 0.0f) {

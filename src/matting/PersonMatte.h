@@ -37,9 +37,9 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
 QImage CompositeOver(const QImage &Image, const std::vector<float> &Backdrop,
                      const std::vector<float> &Alpha, QRgb Colour);
 
-// The outermost pixels of a silhouette lie partly over the backdrop: their alpha is held below
-// one so they take some of the new colour, and no line of the old one is left. Face pixels keep
-// theirs.
-void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int Height);
+// The outermost pixels of a silhouette lie partly over the backdrop: those taken wholly as person
+// are held at Held so they take some of the new colour, and no line of the old one is left. Face
+// pixels keep theirs.
+void SoftenOutline(std::vector<float> &Alpha, const TMask &Face, int Width, int Height, float Held);
 
 } // namespace quadrel

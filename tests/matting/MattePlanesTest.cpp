@@ -122,20 +122,27 @@ TEST(MattePlanes, ReachAndEnclosedFindWhatAFloodFillFinds) {
 }
 
 TEST(MattePlanes, NearIsWithinTheChamferDistanceOfTheMask) {
+  // Limits away from the distances steps of 1 and sqrt 2 can make; -1 gives each row its own.
+  constexpr double Limits[] = {0.5, 1.2, 2.5, 4.3};
   for (const TPlaneCase &Case : Cases) {
     const TMask Mask = RandomMask({Case.Width, Case.Height, Case.Percent / 10}, 5);
     TChamfer Chamfer(Case.Width, Case.Height);
-    // Limits away from the distances steps of 1 and sqrt 2 can make.
-    for (const double Limit : {0.5, 1.2, 2.5, 4.3}) {
+    std::vector<double> ByRow(static_cast<std::size_t>(Case.Height));
+    for (int Y = 0; Y < Case.Height; ++Y) {
+      ByRow[static_cast<std::size_t>(Y)] = Limits[(Y * 7) % 4];
+    }
+    for (const double Limit : {0.5, 1.2, 2.5, 4.3, -1.0}) {
       for (const unsigned char Value : {0, 1}) {
-        const TMask Near = Chamfer.Near(Mask, Value, Limit);
+        const TMask Near =
+            Limit < 0 ? Chamfer.Near(Mask, Value, ByRow) : Chamfer.Near(Mask, Value, Limit);
         for (int I = 0; I < static_cast<int>(Mask.size()); ++I) {
+          const double Own = Limit < 0 ? ByRow[static_cast<std::size_t>(I / Case.Width)] : Limit;
           bool Within = false;
           for (int J = 0; J < static_cast<int>(Mask.size()) && !Within; ++J) {
             const int DX = std::abs(I % Case.Width - J % Case.Width);
             const int DY = std::abs(I / Case.Width - J / Case.Width);
             const double Steps = std::max(DX, DY) + (std::sqrt(2.0) - 1.0) * std::min(DX, DY);
-            Within = Mask[J] == Value && Steps <= Limit;
+            Within = Mask[J] == Value && Steps <= Own;
           }
           ASSERT_EQ(Near[I] != 0, Within)
               << Name(Case) << " limit " << Limit << " value " << int(Value) << " pixel " << I;

@@ -209,7 +209,8 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
     Person[I] = Scene.Alpha[I] > 0.0f;
   }
   const TMask Near = TChamfer(W, H).Near(Person, 1, 3.0);
-  double Photo = 0.0, Band = 0.0, Composite = 0.0;
+  const QRect Crop = Scene.CropArea.intersected(Scene.Photo.rect());
+  double Photo = 0.0, InCrop = 0.0, Band = 0.0, Composite = 0.0;
   long BandCount = 0;
   for (int Y = 0; Y < H; ++Y) {
     const auto *P = reinterpret_cast<const QRgb *>(Scene.Photo.constScanLine(Y));
@@ -220,6 +221,9 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
       const double A = Scene.Alpha[I];
       const double E = std::abs(Matte.Alpha[I] - A);
       Photo += E;
+      if (Crop.contains(X, Y)) {
+        InCrop += E;
+      }
       if (Matte.Trimap[I] == tmUnknown || (A > 0.0 && A < 1.0)) {
         Band += E;
         ++BandCount;
@@ -243,6 +247,8 @@ TMatteScore Score(const TMatteScene &Scene, const TMatte &Matte, QRgb Colour) {
     }
   }
   Score.PhotoError = Photo / static_cast<double>(Scene.Alpha.size());
+  Score.CropError =
+      Crop.isEmpty() ? 0.0 : InCrop / (static_cast<double>(Crop.width()) * Crop.height());
   Score.BandError = BandCount ? Band / static_cast<double>(BandCount) : 0.0;
   Score.CompositeError = Composite / (3.0 * static_cast<double>(Scene.Alpha.size()));
   return Score;

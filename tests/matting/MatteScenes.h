@@ -35,6 +35,7 @@ TMatteScene MakeScene(int Width, int Height, TBackdropKind Kind);
 
 struct TMatteScore {
   double PhotoError = 0.0;     // mean |alpha - true alpha| over the photo
+  double CropError = 0.0;      // the same over the ID crop
   double BandError = 0.0;      // the same over the edge: the unknown band and the true edge
   double CompositeError = 0.0; // mean per-channel difference from the exact composite, levels
   long StrayPixels = 0; // more than 3 px outside the true edge, nearer the old backdrop's colour

@@ -32,6 +32,7 @@ TEST_P(MatteOnPlainBackdrop, MeetsTheErrorBoundsAndKeepsTheFace) {
       << " range " << Matte.Backdrop.Range;
   const TMatteScore S = Score(Scene, Matte, Case.Colour);
   EXPECT_LE(S.PhotoError, 0.01);
+  EXPECT_LE(S.CropError, 0.01);
   EXPECT_LE(S.BandError, 0.08);
   EXPECT_EQ(S.StrayPixels, 0);
 
@@ -60,6 +61,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TSceneCase{"white_on_blue", TBackdropKind::White, 0xff438edb},
                       TSceneCase{"grey_gradient_on_white", TBackdropKind::GreyGradient, 0xffffffff},
                       TSceneCase{"blue_vignette_on_red", TBackdropKind::BlueVignette, 0xffff0000}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
+
+struct TStrandCase {
+  const char *Name;
+  int Width;
+  int Height;
+  TBackdropKind Kind;
+  QRgb Colour;
+};
+
+class FlyawayStrands : public ::testing::TestWithParam<TStrandCase> {};
+
+// Fine strands over a light backdrop put on a dark colour: each keeps its own colour, with no
+// light fringe of the old backdrop along it.
+TEST_P(FlyawayStrands, KeepTheirOwnColourOnADarkColour) {
+  const TStrandCase &Case = GetParam();
+  const TMatteScene Scene = MakeScene(Case.Width, Case.Height, Case.Kind);
+  const TMatte Matte =
+      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Case.Colour});
+  ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
+  const QRectF Face = TFaceRegion(Scene.FacePoints).Bounds();
+  long Edge = 0;
+  long Light = 0;
+  double Off = 0.0;
+  for (int Y = 0; Y < static_cast<int>(Face.top()); ++Y) {
+    for (int X = 0; X < Scene.Photo.width(); ++X) {
+      const float A = Scene.Alpha[static_cast<std::size_t>(Y) * Scene.Photo.width() + X];
+      if (A <= 0.05f || A >= 0.95f) {
+        continue;
+      }
+      const QRgb F = Scene.Foreground.pixel(X, Y);
+      const QRgb Got = Matte.Composite.pixel(X, Y);
+      const auto Exact = [&](int FC, int NC) { return A * FC + (1.0f - A) * NC; };
+      const double ExactGrey = 0.299 * Exact(qRed(F), qRed(Case.Colour)) +
+                               0.587 * Exact(qGreen(F), qGreen(Case.Colour)) +
+                               0.114 * Exact(qBlue(F), qBlue(Case.Colour));
+      const double Difference = qGray(Got) - ExactGrey;
+      ++Edge;
+      Off += std::abs(Difference);
+      Light += Difference > 40.0;
+    }
+  }
+  ASSERT_GT(Edge, 500);
+  EXPECT_LE(Off / static_cast<double>(Edge), 10.0)
+      << "mean grey difference from the exact composite";
+  // A fringe shows as a line along the strands; a few scattered pixels do not.
+  EXPECT_LE(static_cast<double>(Light), 0.02 * static_cast<double>(Edge))
+      << Light << " of " << Edge << " edge pixels lighter by more than 40 levels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, FlyawayStrands,
+    ::testing::Values(
+        TStrandCase{"white_on_navy", 1224, 1632, TBackdropKind::White, 0xff1e2a44},
+        TStrandCase{"white_on_black", 1224, 1632, TBackdropKind::White, 0xff000000},
+        TStrandCase{"blue_vignette_on_navy", 1224, 1632, TBackdropKind::BlueVignette, 0xff1e2a44},
+        // Strands of one or two pixels on a photo a tenth the size: crossing ones enclose gaps.
+        TStrandCase{"small_white_on_navy", 480, 640, TBackdropKind::White, 0xff1e2a44}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 // A highlight just above the brows as bright as the sheet behind: enclosed by the person, so it

@@ -209,49 +209,6 @@ TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
 namespace quadrel::test {
 namespace {
 
-// Fine strands over a light backdrop put on a dark colour: each keeps its own colour, with no
-// light fringe of the old backdrop along it.
-TEST(FlyawayStrands, KeepTheirOwnColourOnADarkColour) {
-  constexpr QRgb Dark = 0xff1e2a44;
-  const TMatteScene Scene = MakeScene(1224, 1632, TBackdropKind::White);
-  const TMatte Matte = ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Dark});
-  ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
-  const QRectF Face = TFaceRegion(Scene.FacePoints).Bounds();
-  long Edge = 0;
-  long Light = 0;
-  double Off = 0.0;
-  for (int Y = 0; Y < static_cast<int>(Face.top()); ++Y) {
-    for (int X = 0; X < Scene.Photo.width(); ++X) {
-      const float A = Scene.Alpha[static_cast<std::size_t>(Y) * Scene.Photo.width() + X];
-      if (A <= 0.05f || A >= 0.95f) {
-        continue;
-      }
-      const QRgb F = Scene.Foreground.pixel(X, Y);
-      const QRgb Got = Matte.Composite.pixel(X, Y);
-      const auto Exact = [&](int FC, int NC) { return A * FC + (1.0f - A) * NC; };
-      const double ExactGrey = 0.299 * Exact(qRed(F), qRed(Dark)) +
-                               0.587 * Exact(qGreen(F), qGreen(Dark)) +
-                               0.114 * Exact(qBlue(F), qBlue(Dark));
-      const double Difference = qGray(Got) - ExactGrey;
-      ++Edge;
-      Off += std::abs(Difference);
-      Light += Difference > 40.0;
-    }
-  }
-  ASSERT_GT(Edge, 2000);
-  EXPECT_LE(Off / static_cast<double>(Edge), 10.0)
-      << "mean grey difference from the exact composite";
-  // A fringe shows as a line along the strands; a few scattered pixels do not.
-  EXPECT_LE(static_cast<double>(Light), 0.02 * static_cast<double>(Edge))
-      << Light << " of " << Edge << " edge pixels lighter by more than 40 levels";
-}
-
-} // namespace
-} // namespace quadrel::test
-
-namespace quadrel::test {
-namespace {
-
 // A shirt of the backdrop's own white on a plain backdrop: colour cannot tell it from the
 // backdrop, so the network's shape keeps it, and the backdrop around stays replaced.
 TEST(PlainBackdrop, APersonOfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
