@@ -46,7 +46,7 @@ public:
   // orientation, and the placement is in the pixels of that view.
   TFrameResult Place(const QString &FileName, int OutWidth, int OutHeight, TPlacementRule Rule,
                      bool AsShown = false) noexcept;
-  // The same on a grey copy made already (GrayCopy of a decode that is shared), as stored.
+  // The same on ReadGrayJpeg's grey copy of the photo made already, as stored.
   TFrameResult Place(TGrayPicture Picture, int OutWidth, int OutHeight, TPlacementRule Rule,
                      bool AsShown = false) noexcept;
 

@@ -104,17 +104,18 @@ QImage Process(const TShared &Shared, TAutoFramer &Framer, TPhotoChecker *Checke
                TPhotoResult &Result) {
   const TBatchSettings &S = Shared.Settings;
   TFrameResult &P = Result.Placement;
-  // One decode for the face search and the crop.
+  // One decode for the crop and for the face search, which gets the window's own grey copy from
+  // it: a copy a grey level off moves the landmarks, and with them the frame.
   TDecodedPhoto Photo;
-  if (!DecodePhoto(
+  TGrayPicture Gray;
+  if (!DecodePhotoAndGray(
           Result.FileName, [&S](const TPhotoHeader &Header) { return SharedEighths(Header, S); },
-          Photo, P.Error)) {
+          MinDetectSide, MaxDetectSide, Photo, Gray, P.Error)) {
     Result.Outcome = TPhotoOutcome::Failed;
     Result.Error = P.Error;
     return {};
   }
-  P = Framer.Place(GrayCopy(Photo, MinDetectSide, MaxDetectSide), S.Width, S.Height, S.Rule,
-                   S.AsShown);
+  P = Framer.Place(std::move(Gray), S.Width, S.Height, S.Rule, S.AsShown);
   if (!P.Error.isEmpty()) {
     Result.Outcome = TPhotoOutcome::Failed;
     Result.Error = P.Error;

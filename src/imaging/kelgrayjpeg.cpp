@@ -7,11 +7,21 @@
 #include "kelexif.h"
 #include "keljpeg.h"
 
-#include <QColor>
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
+// The inverse DCT's table of methods, where the luma tap takes the first component's place.
+#include <jpegint.h>
+
+// libjpeg-turbo's plain C inverse DCTs at the reduced sizes, exported though its headers keep
+// them private; its SIMD versions give the same samples.
+extern "C" {
+void jpeg_idct_1x1(j_decompress_ptr, jpeg_component_info *, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_2x2(j_decompress_ptr, jpeg_component_info *, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_4x4(j_decompress_ptr, jpeg_component_info *, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+void jpeg_idct_islow(j_decompress_ptr, jpeg_component_info *, JCOEFPTR, JSAMPARRAY, JDIMENSION);
+}
 
 namespace quadrel {
 
@@ -69,6 +79,16 @@ TGrayGeometry GrayGeometry(int Width, int Height, int MinLongSide, int MaxLongSi
   G.Width = std::max(1, static_cast<int>(G.InWidth * Shrink + 0.5));
   G.Height = std::max(1, static_cast<int>(G.InHeight * Shrink + 0.5));
   return G;
+}
+
+// The copy's size and scale, from a decode of InWidth x InHeight at G's scale.
+void SizeGrayCopy(const TGrayGeometry &G, int InWidth, int InHeight, TGrayPicture &Picture) {
+  Picture.Width = G.Width;
+  Picture.Height = G.Height;
+  // A DCT-scaled sample covers exactly 8 / M photo pixels.
+  const double Dct = 8.0 / G.Eighths;
+  Picture.ToPhotoX = Dct * InWidth / Picture.Width;
+  Picture.ToPhotoY = Dct * InHeight / Picture.Height;
 }
 
 // Takes InWidth x InHeight grey rows one at a time into Picture's Width x Height, averaging them
@@ -187,12 +207,7 @@ public:
     jpeg_calc_output_dimensions(Cinfo);
     FInWidth = static_cast<int>(Cinfo->output_width);
     FInHeight = static_cast<int>(Cinfo->output_height);
-    FPicture.Width = G.Width;
-    FPicture.Height = G.Height;
-    // A DCT-scaled sample covers exactly 8 / M photo pixels.
-    const double Dct = 8.0 / G.Eighths;
-    FPicture.ToPhotoX = Dct * FInWidth / FPicture.Width;
-    FPicture.ToPhotoY = Dct * FInHeight / FPicture.Height;
+    SizeGrayCopy(G, FInWidth, FInHeight, FPicture);
     return TGrayFailure::None;
   }
 
@@ -248,12 +263,153 @@ private:
   std::optional<TGrayShrink> FShrink;
 };
 
+// The grey copy of a colour decode, pixel for pixel the one ReadGrayJpeg makes. libjpeg hands
+// each block of the first component, the luma, to that component's inverse DCT; the tap takes
+// its place, runs it, and also runs the DCT the grey decode would run on the block at the copy's
+// own scale, into a plane of its own. So one read of the file serves both.
+class TLumaTap {
+public:
+  TLumaTap(int MinLongSide, int MaxLongSide)
+      : FMinLongSide(MinLongSide), FMaxLongSide(MaxLongSide) {}
+
+  // After jpeg_start_decompress, which chose the methods. False where the grey decode's luma is
+  // not the first component's samples as they come: CMYK, RGB-coded, or chroma sampled finer.
+  bool Attach(j_decompress_ptr Cinfo) noexcept {
+    const jpeg_component_info &Luma = Cinfo->comp_info[0];
+    if (Cinfo->idct == nullptr || Cinfo->client_data != nullptr ||
+        (Cinfo->jpeg_color_space != JCS_YCbCr && Cinfo->jpeg_color_space != JCS_GRAYSCALE) ||
+        Cinfo->dct_method != JDCT_ISLOW || Luma.h_samp_factor != Cinfo->max_h_samp_factor ||
+        Luma.v_samp_factor != Cinfo->max_v_samp_factor) {
+      return false;
+    }
+    FGeometry = GrayGeometry(static_cast<int>(Cinfo->image_width),
+                             static_cast<int>(Cinfo->image_height), FMinLongSide, FMaxLongSide);
+    const int Eighths = FGeometry.Eighths;
+    // The grey decode's method; every one of these reads the table libjpeg fills for ISLOW.
+    switch (Eighths) {
+    case 1:
+      FScaled = jpeg_idct_1x1;
+      break;
+    case 2:
+      FScaled = jpeg_idct_2x2;
+      break;
+    case 4:
+      FScaled = jpeg_idct_4x4;
+      break;
+    default:
+      FScaled = jpeg_idct_islow;
+      break;
+    }
+    if (Eighths == Luma.DCT_scaled_size) {
+      FScaled = nullptr; // the decode's own samples are the grey decode's
+    } else if (Luma.DCT_scaled_size == 1) {
+      return false; // at 1/8 libjpeg keeps no AC coefficients for a finer DCT
+    }
+    FBlocksWide = Luma.width_in_blocks;
+    FBlocksHigh = Luma.height_in_blocks;
+    FPlaneWidth = static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(Eighths);
+    try {
+      FPlane.resize(FPlaneWidth * FBlocksHigh * static_cast<std::size_t>(Eighths));
+      FRows.resize(static_cast<std::size_t>(FBlocksHigh) * static_cast<std::size_t>(Eighths));
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    for (std::size_t Y = 0; Y < FRows.size(); ++Y) {
+      FRows[Y] = FPlane.data() + Y * FPlaneWidth;
+    }
+    FOwn = Cinfo->idct->inverse_DCT[0];
+    Cinfo->idct->inverse_DCT[0] = &Block;
+    Cinfo->client_data = this;
+    FAttached = true;
+    return true;
+  }
+
+  // Every luma block came through, each where it belongs.
+  bool Complete() const {
+    return FAttached && !FLost &&
+           FBlocks == static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(FBlocksHigh);
+  }
+
+  // The copy of the photo Photo describes; throws std::bad_alloc.
+  TGrayPicture Copy(const TDecodedPhoto &Photo) const {
+    TGrayPicture Picture;
+    Picture.PhotoWidth = Photo.PhotoWidth;
+    Picture.PhotoHeight = Photo.PhotoHeight;
+    Picture.Orientation = Photo.Orientation;
+    SizeGrayCopy(FGeometry, FGeometry.InWidth, FGeometry.InHeight, Picture);
+    TGrayShrink Shrink(FGeometry.InWidth, FGeometry.InHeight, Picture);
+    Shrink.Start();
+    for (int Y = 0; Y < FGeometry.InHeight; ++Y) {
+      Shrink.AddRow(Y, FRows[static_cast<std::size_t>(Y)]);
+    }
+    return Picture;
+  }
+
+private:
+  static void Block(j_decompress_ptr Cinfo, jpeg_component_info *Component, JCOEFPTR Coefficients,
+                    JSAMPARRAY Out, JDIMENSION Column) {
+    static_cast<TLumaTap *>(Cinfo->client_data)->Take(Cinfo, Component, Coefficients, Out, Column);
+  }
+
+  // Blocks come an iMCU row at a time, its block rows one below the other from the row's first
+  // sample row on, whichever of libjpeg's coefficient controllers hands them out.
+  void Take(j_decompress_ptr Cinfo, jpeg_component_info *Component, JCOEFPTR Coefficients,
+            JSAMPARRAY Out, JDIMENSION Column) noexcept {
+    if (Cinfo->output_iMCU_row != FIMcuRow) {
+      FIMcuRow = Cinfo->output_iMCU_row;
+      FRowStart = Out;
+    }
+    const int Size = Component->DCT_scaled_size;
+    const std::ptrdiff_t Down = Out - FRowStart;
+    const JDIMENSION BlockX = Column / static_cast<JDIMENSION>(Size);
+    const std::ptrdiff_t BlockY = std::ptrdiff_t{FIMcuRow} * Component->v_samp_factor + Down / Size;
+    if (Down < 0 || Down % Size != 0 || Column % static_cast<JDIMENSION>(Size) != 0 ||
+        BlockX >= FBlocksWide || BlockY >= std::ptrdiff_t{FBlocksHigh}) {
+      FLost = true;
+      FOwn(Cinfo, Component, Coefficients, Out, Column);
+      return;
+    }
+    const int Eighths = FGeometry.Eighths;
+    JSAMPARRAY Into = FRows.data() + BlockY * Eighths;
+    const JDIMENSION At = BlockX * static_cast<JDIMENSION>(Eighths);
+    if (FScaled != nullptr) {
+      // First: libjpeg's own method may work in the block.
+      FScaled(Cinfo, Component, Coefficients, Into, At);
+      FOwn(Cinfo, Component, Coefficients, Out, Column);
+    } else {
+      FOwn(Cinfo, Component, Coefficients, Out, Column);
+      for (int Y = 0; Y < Size; ++Y) {
+        std::copy_n(Out[Y] + Column, Size, Into[Y] + At);
+      }
+    }
+    ++FBlocks;
+  }
+
+  int FMinLongSide;
+  int FMaxLongSide;
+  TGrayGeometry FGeometry;
+  inverse_DCT_method_ptr FOwn = nullptr;    // libjpeg's, for the colour decode's scale
+  inverse_DCT_method_ptr FScaled = nullptr; // the grey decode's, where its scale is another
+  bool FAttached = false;
+  bool FLost = false;
+  JDIMENSION FBlocksWide = 0;
+  JDIMENSION FBlocksHigh = 0;
+  std::size_t FBlocks = 0;
+  JDIMENSION FIMcuRow = ~JDIMENSION{0};
+  JSAMPARRAY FRowStart = nullptr;
+  std::size_t FPlaneWidth = 0;
+  std::vector<JSAMPLE> FPlane;
+  std::vector<JSAMPROW> FRows;
+};
+
 // Takes libjpeg's scanlines straight into the rows of Photo's picture, at the scale Scale picks
-// from the photo's size, in the pixels the drawing decodes into an ARGB32 picture.
+// from the photo's size, in the pixels the drawing decodes into an ARGB32 picture; with a Tap,
+// the luma's blocks go through it too.
 class TColourWriter {
 public:
-  TColourWriter(const std::function<int(const TPhotoHeader &)> &Scale, TDecodedPhoto &Photo)
-      : FScale(Scale), FPhoto(Photo) {}
+  TColourWriter(const std::function<int(const TPhotoHeader &)> &Scale, TDecodedPhoto &Photo,
+                TLumaTap *Tap = nullptr)
+      : FScale(Scale), FPhoto(Photo), FTap(Tap) {}
 
   int PhotoWidth() const { return FPhoto.PhotoWidth; }
   int PhotoHeight() const { return FPhoto.PhotoHeight; }
@@ -288,6 +444,9 @@ public:
     } catch (const std::bad_alloc &) {
       return false;
     }
+    if (FTap != nullptr) {
+      FTap->Attach(Cinfo);
+    }
     return true;
   }
 
@@ -309,6 +468,7 @@ private:
 
   const std::function<int(const TPhotoHeader &)> &FScale;
   TDecodedPhoto &FPhoto;
+  TLumaTap *FTap;
   bool FCmyk = false;
   bool FInverted = false;
   std::vector<unsigned char> FDecoded;
@@ -387,36 +547,6 @@ template <class TWriter> bool ReadStrict(const QString &FileName, TWriter &Write
   return false;
 }
 
-// Rec. 601 luma in integers, times 1024: 0.299, 0.587, 0.114 of 1024.
-int Luma1024(QRgb Pixel) {
-  return 306 * qRed(Pixel) + 601 * qGreen(Pixel) + 117 * qBlue(Pixel);
-}
-
-// Picture's grey pixels as the mean luma of Step x Step squares of Decoded: a decode at twice or
-// four times the copy's scale, the usual case, at a fraction of the general averaging's cost.
-void BoxAverage(const QImage &Decoded, int Step, TGrayPicture &Picture) {
-  Picture.Pixels.resize(static_cast<std::size_t>(Picture.Width) * Picture.Height);
-  std::vector<int> Sums(static_cast<std::size_t>(Picture.Width));
-  std::vector<int> Lumas(static_cast<std::size_t>(Decoded.width()));
-  const int Whole = 1024 * Step * Step;
-  for (int Y = 0; Y < Picture.Height; ++Y) {
-    std::fill(Sums.begin(), Sums.end(), 0);
-    for (int J = Step * Y; J < Step * (Y + 1); ++J) {
-      const auto *Row = reinterpret_cast<const QRgb *>(Decoded.constScanLine(J));
-      std::transform(Row, Row + Decoded.width(), Lumas.begin(), Luma1024);
-      for (int X = 0; X < Picture.Width; ++X) {
-        for (int K = 0; K < Step; ++K) {
-          Sums[static_cast<std::size_t>(X)] += Lumas[static_cast<std::size_t>(Step * X + K)];
-        }
-      }
-    }
-    unsigned char *Out = Picture.Pixels.data() + static_cast<std::size_t>(Y) * Picture.Width;
-    for (int X = 0; X < Picture.Width; ++X) {
-      Out[X] = static_cast<unsigned char>((Sums[static_cast<std::size_t>(X)] + Whole / 2) / Whole);
-    }
-  }
-}
-
 } // namespace
 
 bool ReadGrayJpeg(const QString &FileName, int MinLongSide, int MaxLongSide, TGrayPicture &Picture,
@@ -446,37 +576,34 @@ bool DecodePhoto(const QString &FileName, const std::function<int(const TPhotoHe
   return false;
 }
 
-TGrayPicture GrayCopy(const TDecodedPhoto &Photo, int MinLongSide, int MaxLongSide) {
-  const TGrayGeometry G = GrayGeometry(Photo.PhotoWidth, Photo.PhotoHeight, MinLongSide,
-                                       std::max(MinLongSide, MaxLongSide));
-  const int InWidth = Photo.Picture.width();
-  const int InHeight = Photo.Picture.height();
-  TGrayPicture Picture;
-  Picture.PhotoWidth = Photo.PhotoWidth;
-  Picture.PhotoHeight = Photo.PhotoHeight;
-  Picture.Orientation = Photo.Orientation;
-  Picture.Width = std::min(G.Width, InWidth);
-  Picture.Height = std::min(G.Height, InHeight);
-  const double Dct = 8.0 / Photo.Eighths;
-  Picture.ToPhotoX = Dct * InWidth / Picture.Width;
-  Picture.ToPhotoY = Dct * InHeight / Picture.Height;
-  const int Step = InWidth / Picture.Width;
-  if (InWidth == Step * Picture.Width && InHeight == Step * Picture.Height) {
-    BoxAverage(Photo.Picture, Step, Picture);
-    return Picture;
+bool DecodePhotoAndGray(const QString &FileName,
+                        const std::function<int(const TPhotoHeader &)> &Scale, int MinLongSide,
+                        int MaxLongSide, TDecodedPhoto &Photo, TGrayPicture &Gray, QString &Error) {
+  Photo = TDecodedPhoto();
+  Gray = TGrayPicture();
+  Photo.FileName = FileName;
+  TLumaTap Tap(MinLongSide, std::max(MinLongSide, MaxLongSide));
+  TColourWriter Writer(Scale, Photo, &Tap);
+  if (!ReadStrict(FileName, Writer, Error)) {
+    Photo = TDecodedPhoto();
+    return false;
   }
-  TGrayShrink Shrink(InWidth, InHeight, Picture);
-  Shrink.Start();
-  std::vector<unsigned char> Gray(static_cast<std::size_t>(InWidth));
-  for (int Y = 0; Y < InHeight; ++Y) {
-    const auto *Row = reinterpret_cast<const QRgb *>(Photo.Picture.constScanLine(Y));
-    for (int X = 0; X < InWidth; ++X) {
-      Gray[static_cast<std::size_t>(X)] =
-          static_cast<unsigned char>((Luma1024(Row[X]) + 512) >> 10);
+  try {
+    if (Tap.Complete()) {
+      Gray = Tap.Copy(Photo);
+      return true;
     }
-    Shrink.AddRow(Y, Gray.data());
+  } catch (const std::bad_alloc &) {
+    Photo = TDecodedPhoto();
+    Error = QStringLiteral("内存不足，不能读取照片");
+    return false;
   }
-  return Picture;
+  // The luma is not one of the photo's components: read as the grey copy is read on its own.
+  if (!ReadGrayJpeg(FileName, MinLongSide, MaxLongSide, Gray, Error)) {
+    Photo = TDecodedPhoto();
+    return false;
+  }
+  return true;
 }
 
 void TurnUpright(TGrayPicture &Picture) {

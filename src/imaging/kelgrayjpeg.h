@@ -39,10 +39,12 @@ int GrayCopyEighths(int Width, int Height, int MinLongSide);
 bool DecodePhoto(const QString &FileName, const std::function<int(const TPhotoHeader &)> &Scale,
                  TDecodedPhoto &Photo, QString &Error);
 
-// The grey copy ReadGrayJpeg makes of the same photo, of the same size, but averaged from Photo's
-// luma: from a finer decode than the copy's own its pixels may differ by a level or so. Photo is
-// at least that scale. Throws std::bad_alloc.
-TGrayPicture GrayCopy(const TDecodedPhoto &Photo, int MinLongSide, int MaxLongSide);
+// DecodePhoto, and in Gray the copy ReadGrayJpeg(FileName, MinLongSide, MaxLongSide) makes,
+// pixel for pixel, from the same read of the file. Only a photo whose luma is none of its
+// components (CMYK, RGB-coded) is read a second time for it. Never throws.
+bool DecodePhotoAndGray(const QString &FileName,
+                        const std::function<int(const TPhotoHeader &)> &Scale, int MinLongSide,
+                        int MaxLongSide, TDecodedPhoto &Photo, TGrayPicture &Gray, QString &Error);
 
 // Turns the copy as a viewer shows the photo by its orientation tag; from then on its photo
 // size and scale are of the photo as shown, and its orientation is 1.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sys/stat.h>
+#include <vector>
 // jerror.h needs jpeglib.h first.
 #include <jerror.h>
 
@@ -28,22 +29,33 @@ protected:
     return Path;
   }
 
-  // The failure's text, or "read" when the file was read. The batch's colour decode fails alike.
+  // The failure's text, or "read" when the file was read. The batch's colour decode, with its
+  // grey copy or without, fails alike.
   QString Outcome(const QString &Path) {
     TGrayPicture Picture;
     QString Error;
+    const auto Scale = [](const TPhotoHeader &) { return 2; };
     TDecodedPhoto Photo;
     QString PhotoError;
-    const bool Decoded = DecodePhoto(
-        Path, [](const TPhotoHeader &) { return 2; }, Photo, PhotoError);
+    const bool Decoded = DecodePhoto(Path, Scale, Photo, PhotoError);
+    TDecodedPhoto Shared;
+    TGrayPicture SharedGray;
+    QString SharedError;
+    const bool BothDecoded =
+        DecodePhotoAndGray(Path, Scale, 480, 640, Shared, SharedGray, SharedError);
     if (ReadGrayJpeg(Path, 480, 640, Picture, Error)) {
       EXPECT_TRUE(Decoded) << PhotoError.toStdString();
+      EXPECT_TRUE(BothDecoded) << SharedError.toStdString();
       return QStringLiteral("read");
     }
     EXPECT_TRUE(Picture.Pixels.empty());
     EXPECT_FALSE(Decoded);
+    EXPECT_FALSE(BothDecoded);
     EXPECT_TRUE(Photo.Picture.isNull());
+    EXPECT_TRUE(Shared.Picture.isNull());
+    EXPECT_TRUE(SharedGray.Pixels.empty());
     EXPECT_EQ(PhotoError, Error);
+    EXPECT_EQ(SharedError, Error);
     return Error;
   }
 
@@ -97,36 +109,93 @@ QImage Waves(int Width, int Height) {
   return Image;
 }
 
-TEST_F(ReadGrayJpegTest, AGreyCopyOfAColourDecodeIsTheReadCopysSizeAndNearlyItsPixels) {
-  // Sides of whole DCT blocks at every scale, so that the copies span the same photo pixels.
-  for (const QSize Size : {QSize(3000, 2000), QSize(2000, 1500), QSize(1024, 768), QSize(300, 200),
-                           QSize(1000, 3000)}) {
-    const QString Path =
-        Write(QStringLiteral("photo.jpg"), test::Jpeg(Waves(Size.width(), Size.height())));
+// Bytes this thread has read from files so far.
+qint64 BytesRead() {
+  QFile Io(QStringLiteral("/proc/thread-self/io"));
+  if (!Io.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "no /proc/thread-self/io";
+    return 0;
+  }
+  return Io.readLine().mid(7).trimmed().toLongLong(); // "rchar: N"
+}
+
+// The batch's one decode gives the face search the window's grey copy to the pixel, and the crop
+// the picture DecodePhoto gives, at every scale the colour may be decoded at. The file is read a
+// second time only where the luma is none of its components, or where a decode at 1/8 is asked
+// to give a finer copy.
+TEST_F(ReadGrayJpegTest, ADecodeSharedWithTheCropGivesTheReadCopyToThePixel) {
+  struct TCase {
+    const char *Name;
+    QByteArray Jpeg;
+    bool LumaComponent = true;
+  };
+  std::vector<TCase> Cases;
+  // The copy's own scale 1/8, 2/8, 4/8 and 8/8, sides in whole blocks or not.
+  for (const QSize Size : {QSize(3848, 488), QSize(3000, 2000), QSize(2000, 1500), QSize(1024, 768),
+                           QSize(300, 200), QSize(1001, 3003), QSize(1923, 1443)}) {
+    Cases.push_back({"4:2:0", test::Jpeg(Waves(Size.width(), Size.height()))});
+  }
+  const QImage Photo = Waves(1990, 1490);
+  const struct {
+    const char *Name;
+    QSize Luma;
+    QSize Chroma;
+    bool Progressive;
+    bool LumaComponent;
+  } Samplings[] = {
+      {"4:4:4", {1, 1}, {1, 1}, false, true},
+      {"4:2:2", {2, 1}, {1, 1}, false, true},
+      {"4:4:0", {1, 2}, {1, 1}, false, true},
+      {"4:2:0 progressive", {2, 2}, {1, 1}, true, true},
+      {"4:1:1", {4, 1}, {1, 1}, false, true},
+      {"4:4:4 progressive", {1, 1}, {1, 1}, true, true},
+      // The grey decode upsamples such a luma; its samples are not the block's.
+      {"chroma finer than luma", {1, 1}, {2, 2}, false, false},
+  };
+  for (const auto &S : Samplings) {
+    Cases.push_back(
+        {S.Name,
+         test::EncodeJpeg(Photo, S.Progressive ? TJpegKind::Progressive : TJpegKind::Baseline, 90,
+                          {S.Luma, S.Chroma}),
+         S.LumaComponent});
+  }
+  for (const TJpegKind Kind : {TJpegKind::Grayscale, TJpegKind::Arithmetic,
+                               TJpegKind::RestartMarkers, TJpegKind::AdobeCmyk, TJpegKind::Ycck}) {
+    Cases.push_back({test::KindName(Kind), test::EncodeJpeg(Photo, Kind),
+                     Kind != TJpegKind::AdobeCmyk && Kind != TJpegKind::Ycck});
+  }
+  for (const TCase &Case : Cases) {
+    const QString Path = Write(QStringLiteral("photo.jpg"), Case.Jpeg);
     TGrayPicture Read;
     QString Error;
-    ASSERT_TRUE(ReadGrayJpeg(Path, 480, 640, Read, Error));
-    const int Own = GrayCopyEighths(Size.width(), Size.height(), 480);
-    for (int Eighths = Own; Eighths <= 8; Eighths *= 2) {
-      SCOPED_TRACE(testing::Message()
-                   << Size.width() << " x " << Size.height() << " from " << Eighths << "/8");
+    ASSERT_TRUE(ReadGrayJpeg(Path, 480, 640, Read, Error)) << Case.Name;
+    const int Own = GrayCopyEighths(Read.PhotoWidth, Read.PhotoHeight, 480);
+    for (const int Eighths : {1, 2, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << Case.Name << ' ' << Read.PhotoWidth << " x "
+                                      << Read.PhotoHeight << ", colour at " << Eighths << "/8");
+      const auto Scale = [Eighths](const TPhotoHeader &) { return Eighths; };
+      TDecodedPhoto Alone;
+      ASSERT_TRUE(DecodePhoto(Path, Scale, Alone, Error));
       TDecodedPhoto Photo;
-      ASSERT_TRUE(DecodePhoto(
-          Path, [Eighths](const TPhotoHeader &) { return Eighths; }, Photo, Error));
-      const TGrayPicture Copy = GrayCopy(Photo, 480, 640);
-      ASSERT_EQ(Copy.Width, Read.Width);
-      ASSERT_EQ(Copy.Height, Read.Height);
-      EXPECT_EQ(Copy.PhotoWidth, Read.PhotoWidth);
-      EXPECT_EQ(Copy.PhotoHeight, Read.PhotoHeight);
-      EXPECT_DOUBLE_EQ(Copy.ToPhotoX, Read.ToPhotoX);
-      EXPECT_DOUBLE_EQ(Copy.ToPhotoY, Read.ToPhotoY);
-      // Luma from RGB is the JPEG's own luma give or take its rounding; a finer decode is
-      // averaged through a slightly narrower window.
-      int Worst = 0;
+      TGrayPicture Gray;
+      const qint64 Before = BytesRead();
+      ASSERT_TRUE(DecodePhotoAndGray(Path, Scale, 480, 640, Photo, Gray, Error))
+          << Error.toStdString();
+      const bool ReadOnce = BytesRead() - Before < Case.Jpeg.size() * 3 / 2;
+      EXPECT_EQ(ReadOnce, Case.LumaComponent && (Eighths > 1 || Own == 1));
+      EXPECT_EQ(Photo.Picture, Alone.Picture);
+      EXPECT_EQ(Photo.Eighths, Eighths);
+      ASSERT_EQ(Gray.Width, Read.Width);
+      ASSERT_EQ(Gray.Height, Read.Height);
+      EXPECT_EQ(Gray.PhotoWidth, Read.PhotoWidth);
+      EXPECT_EQ(Gray.PhotoHeight, Read.PhotoHeight);
+      EXPECT_DOUBLE_EQ(Gray.ToPhotoX, Read.ToPhotoX);
+      EXPECT_DOUBLE_EQ(Gray.ToPhotoY, Read.ToPhotoY);
+      std::size_t Differ = 0;
       for (std::size_t I = 0; I < Read.Pixels.size(); ++I) {
-        Worst = std::max(Worst, std::abs(Copy.Pixels[I] - Read.Pixels[I]));
+        Differ += Gray.Pixels[I] != Read.Pixels[I] ? 1 : 0;
       }
-      EXPECT_LE(Worst, Eighths == Own ? 2 : 4);
+      EXPECT_EQ(Differ, 0U) << "grey pixels differ";
     }
   }
 }

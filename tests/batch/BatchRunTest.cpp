@@ -302,10 +302,10 @@ TEST_F(BatchRun, AskedToCheckEachPhotoWrittenGetsItsFailedItemsInTheReport) {
     EXPECT_EQ(Rows[I + 1].back(), Expected);
     Failing += R.Check->Passed() ? 0 : 1;
   }
-  // The flag behind Grace Hopper is no plain backdrop, and her cap hides the hair's top; the
-  // astronaut's studio backdrop is plain.
+  // The flag behind Grace Hopper is no plain backdrop; her head is placed as the window places
+  // it, within the rule. The astronaut's studio backdrop is plain.
   EXPECT_EQ(Result(Report, Input.filePath("grace-big.jpg")).Check->FailedNames(),
-            QStringList({QStringLiteral("背景均匀"), QStringLiteral("头部高度")}));
+            QStringList({QStringLiteral("背景均匀")}));
   EXPECT_TRUE(Result(Report, Input.filePath("astronaut-big.jpg")).Check->Passed());
   EXPECT_EQ(Report.CheckFailedCount(), Failing);
   EXPECT_TRUE(SummaryText(Report).contains(QStringLiteral("规格检查：1 张不通过")))

@@ -49,7 +49,7 @@ const char *KindName(TJpegKind Kind) {
   return "?";
 }
 
-QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality) {
+QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality, TJpegSampling Sampling) {
   const QImage Rgb = Picture.convertToFormat(QImage::Format_RGB888);
   jpeg_compress_struct Cinfo;
   jpeg_error_mgr Error;
@@ -66,6 +66,14 @@ QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality) {
   Cinfo.in_color_space = Cmyk ? JCS_CMYK : Mono ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&Cinfo);
   jpeg_set_quality(&Cinfo, Quality, TRUE);
+  if (Cinfo.num_components == 3) {
+    Cinfo.comp_info[0].h_samp_factor = Sampling.Luma.width();
+    Cinfo.comp_info[0].v_samp_factor = Sampling.Luma.height();
+    for (const int C : {1, 2}) {
+      Cinfo.comp_info[C].h_samp_factor = Sampling.Chroma.width();
+      Cinfo.comp_info[C].v_samp_factor = Sampling.Chroma.height();
+    }
+  }
   if (Kind == TJpegKind::Progressive) {
     jpeg_simple_progression(&Cinfo);
   }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace quadrel::test {
@@ -22,8 +23,16 @@ enum class TJpegKind {
 
 const char *KindName(TJpegKind Kind);
 
-// Encodes Picture straight through libjpeg, independent of the code under test.
-QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality = 95);
+// How many samples of each component an MCU holds across and down: libjpeg's default 4:2:0.
+struct TJpegSampling {
+  QSize Luma{2, 2};
+  QSize Chroma{1, 1};
+};
+
+// Encodes Picture straight through libjpeg, independent of the code under test; Sampling is for
+// the three-component kinds.
+QByteArray EncodeJpeg(const QImage &Picture, TJpegKind Kind, int Quality = 95,
+                      TJpegSampling Sampling = {});
 
 // Four flat quadrants: red, green / blue, white.
 QImage Quadrants(int Width, int Height);
