@@ -6,8 +6,8 @@ DNN module imports, for one fixed input size.
 The graph is walked once with the input's size known: everything that follows from shapes alone
 (the branches taken for the downsample ratio, crops, resize sizes, space-to-batch paddings) is
 computed here with numpy, and the zero recurrent state is folded away, so the file holds only the
-arithmetic on pixels. Tensors are NCHW in the file; the input is RGB in [0, 1], 1 x 3 x H x W,
-and the one output is the alpha matte, 1 x 1 x H x W.
+arithmetic on pixels. Tensors are NCHW in the file; the input is RGB in [0, 1], N x 3 x H x W
+for any number N of photos, and the one output is the alpha matte, N x 1 x H x W.
 """
 
 import argparse
@@ -20,7 +20,11 @@ import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
 
-OPSET = 11
+OPSET = 14
+# Photos go through together, any number of them. The file says two: OpenCV 4.6 lays out a
+# product with a per-photo factor (a squeeze-excite gate) by the shapes the file gives, and with
+# one photo there it would take the batch axis for a channel.
+PHOTOS = 2
 
 
 def decode_weights(graph, folder):
@@ -344,11 +348,13 @@ class Converter:
     def slice(self, x, begin, end, hint):
         if list(begin) == [0, 0, 0, 0] and tuple(end) == x.shape:
             return x
-        # OpenCV 4.6 misreads a partial axes list: every axis is given, in NCHW order.
-        order = [0, 3, 1, 2]
+        # Every photo of the batch is kept: the batch axis is left out, and OpenCV 4.6 wants the
+        # others listed in order, from the first one given, in NCHW.
+        assert begin[0] == 0 and end[0] == x.shape[0], hint
+        order = [3, 1, 2]
         starts = self.const(np.array([begin[a] for a in order], np.int64), "starts")
         ends = self.const(np.array([end[a] for a in order], np.int64), "ends")
-        onnx_axes = self.const(np.arange(4, dtype=np.int64), "axes")
+        onnx_axes = self.const(np.arange(1, 4, dtype=np.int64), "axes")
         shape = tuple(e - b for b, e in zip(begin, end))
         return self.emit("Slice", [x.name, starts, ends, onnx_axes], shape, hint)
 
@@ -395,7 +401,9 @@ class Converter:
             return self.const(c, "k")
         while c.ndim < 4:
             c = c[np.newaxis]
-        return self.const(np.transpose(c, (0, 3, 1, 2)), "k")
+        assert c.shape[0] == 1
+        # Given without the batch axis: OpenCV 4.6 lines a 4-D one up with the batch and channels.
+        return self.const(np.transpose(c, (0, 3, 1, 2))[0], "k")
 
     def binary(self, node, args):
         op = {"Mul": "Mul", "AddV2": "Add", "Add": "Add", "Sub": "Sub", "RealDiv": "Div"}[node["op"]]
@@ -514,6 +522,88 @@ def strided_slice(node, x, begin, end, strides):
     return np.asarray(x[tuple(index)])
 
 
+def attribute(node, key, default):
+    for a in node.attribute:
+        if a.name == key:
+            return helper.get_attribute_value(a)
+    return default
+
+
+def fuse_hard_swish(nodes, initializers):
+    """MobileNetV3's hard swish arrives as x/6 * relu6(x + 3), five passes over the tensor that
+    OpenCV cannot fuse into the convolution before them; its gate, relu6(x + 3)/6, as four.
+    Each becomes the one operator it is."""
+    scalars = {}
+    for t in initializers:
+        v = numpy_helper.to_array(t)
+        if v.size == 1:
+            scalars[t.name] = float(v.reshape(()))
+    producer = {n.output[0]: n for n in nodes}
+    uses = {}
+    for n in nodes:
+        for i in n.input:
+            uses[i] = uses.get(i, 0) + 1
+
+    def near(a, b):
+        return a is not None and abs(a - b) < 1e-6 * abs(b)
+
+    def scaled(name, factor):
+        """X when name is X times factor (a scalar Mul used only there), else None."""
+        n = producer.get(name)
+        if n is None or n.op_type != "Mul" or uses.get(name) != 1:
+            return None
+        a, b = n.input
+        if near(scalars.get(b), factor):
+            return a
+        if near(scalars.get(a), factor):
+            return b
+        return None
+
+    def relu6_plus_3(name):
+        """X when name is relu6(X + 3), written as 6 x HardSigmoid(X + 3; 1/6, 0)."""
+        h = producer.get(scaled(name, 6.0))
+        if h is None or h.op_type != "HardSigmoid" or uses.get(h.output[0]) != 1:
+            return None
+        if not near(attribute(h, "alpha", 0.2), 1.0 / 6.0) or attribute(h, "beta", 0.5) != 0.0:
+            return None
+        add = producer.get(h.input[0])
+        if add is None or add.op_type != "Add" or uses.get(add.output[0]) != 1:
+            return None
+        a, b = add.input
+        if near(scalars.get(b), 3.0):
+            return a
+        if near(scalars.get(a), 3.0):
+            return b
+        return None
+
+    out = []
+    for n in nodes:
+        if n.op_type == "Mul":
+            a, b = n.input
+            for sixth, relu in ((a, b), (b, a)):
+                x = scaled(sixth, 1.0 / 6.0)
+                if x is not None and relu6_plus_3(relu) == x:
+                    n = helper.make_node("HardSwish", [x], [n.output[0]])
+                    break
+            else:
+                for sixth, relu in ((a, b), (b, a)):
+                    x = relu6_plus_3(relu)
+                    if x is not None and near(scalars.get(sixth), 1.0 / 6.0):
+                        n = helper.make_node("HardSigmoid", [x], [n.output[0]],
+                                             alpha=1.0 / 6.0, beta=0.5)
+                        break
+        out.append(n)
+    # What nothing reads now: the fused operators' parts, and the foreground the file leaves out.
+    while True:
+        read = {i for n in out for i in n.input} | {"alpha"}
+        kept = [n for n in out if n.output[0] in read]
+        if len(kept) == len(out):
+            break
+        out = kept
+    read = {i for n in out for i in n.input}
+    return out, [t for t in initializers if t.name in read]
+
+
 def convert(folder, height, width, ratio, output):
     graph = json.load(open(os.path.join(folder, "rvm.json")))
     weights = decode_weights(graph, folder)
@@ -522,11 +612,12 @@ def convert(folder, height, width, ratio, output):
     alpha = conv.value(outputs["pha"]["name"])
     alpha = conv.dyn(alpha)
     conv.onnx_nodes.append(helper.make_node("Identity", [alpha.name], ["alpha"]))
+    nodes, initializers = fuse_hard_swish(conv.onnx_nodes, conv.initializers)
     graph_proto = helper.make_graph(
-        conv.onnx_nodes, "person_matte",
-        [helper.make_tensor_value_info("src", TensorProto.FLOAT, [1, 3, height, width])],
-        [helper.make_tensor_value_info("alpha", TensorProto.FLOAT, [1, 1, height, width])],
-        conv.initializers)
+        nodes, "person_matte",
+        [helper.make_tensor_value_info("src", TensorProto.FLOAT, [PHOTOS, 3, height, width])],
+        [helper.make_tensor_value_info("alpha", TensorProto.FLOAT, [PHOTOS, 1, height, width])],
+        initializers)
     model = helper.make_model(graph_proto, opset_imports=[helper.make_opsetid("", OPSET)],
                               producer_name="quadrel-tfjs-to-onnx")
     onnx.checker.check_model(model)

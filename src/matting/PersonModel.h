@@ -29,8 +29,8 @@ public:
 
   // What Run takes.
   QSize InputSize() const;
-  // The person's alpha over Image (RGB32 at InputSize()), row by row, each in [0, 1]. Any thread;
-  // runs one at a time.
+  // The person's alpha over Image (RGB32 at InputSize()), row by row, each in [0, 1]. Any thread:
+  // the photos of callers that arrive while the network is busy go through it together next.
   std::vector<float> Run(const QImage &Image) const;
 
 private:

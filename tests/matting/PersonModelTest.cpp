@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 
 namespace quadrel::test {
 namespace {
@@ -81,6 +83,59 @@ TEST(PersonModel, ConvertedModelMatchesTheOriginalGraph) {
   // Not a blank matte that would agree with a blank reference.
   EXPECT_GT(Person / static_cast<double>(Alpha.size()), 0.2);
   EXPECT_LT(Person / static_cast<double>(Alpha.size()), 0.9);
+}
+
+// Callers that meet at the network share its passes: each must get its own photo's alpha, as
+// it would alone, however many arrive at once and whoever runs the pass.
+TEST(PersonModel, PhotosThatShareAPassEachGetTheirOwnAlpha) {
+  if (QStringLiteral(QUADREL_BUILD_MATTE_MODEL).isEmpty()) {
+    GTEST_SKIP() << "this build has no matting model";
+  }
+  const auto Model = TPersonModel::Load(QStringLiteral(QUADREL_BUILD_MATTE_MODEL));
+  ASSERT_TRUE(Model);
+  const QSize Size = Model->InputSize();
+  std::vector<QImage> Photos;
+  for (const char *Name : {"grace_hopper.jpg", "chelsea.jpg"}) {
+    const QImage Photo(QStringLiteral(QUADREL_TEST_DATA "/portraits/") + QLatin1String(Name));
+    ASSERT_FALSE(Photo.isNull()) << Name;
+    const QImage Whole = Photo.scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage Part = Photo.copy(0, 0, Photo.width() * 3 / 4, Photo.height() * 3 / 4)
+                            .scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (const QImage &Image : {Whole, Whole.mirrored(true, false), Whole.mirrored(false, true),
+                                Whole.mirrored(true, true), Part}) {
+      Photos.push_back(Image.convertToFormat(QImage::Format_RGB32));
+    }
+  }
+  std::vector<std::vector<float>> Alone;
+  for (const QImage &Photo : Photos) {
+    Alone.push_back(Model->Run(Photo));
+  }
+  // Photos that a mix-up would not show.
+  for (std::size_t I = 1; I < Alone.size(); ++I) {
+    ASSERT_NE(Alone[I], Alone[0]) << "photo " << I;
+  }
+  for (int Round = 0; Round < 3; ++Round) {
+    std::vector<std::vector<float>> Together(Photos.size());
+    std::latch Start(static_cast<std::ptrdiff_t>(Photos.size()));
+    std::vector<std::thread> Callers;
+    for (std::size_t I = 0; I < Photos.size(); ++I) {
+      Callers.emplace_back([&, I] {
+        Start.arrive_and_wait();
+        Together[I] = Model->Run(Photos[I]);
+      });
+    }
+    for (std::thread &Caller : Callers) {
+      Caller.join();
+    }
+    for (std::size_t I = 0; I < Photos.size(); ++I) {
+      ASSERT_EQ(Together[I].size(), Alone[I].size());
+      float Worst = 0.0f;
+      for (std::size_t K = 0; K < Alone[I].size(); ++K) {
+        Worst = std::max(Worst, std::abs(Together[I][K] - Alone[I][K]));
+      }
+      EXPECT_LE(Worst, 1e-4f) << "round " << Round << ", photo " << I;
+    }
+  }
 }
 
 TEST(PersonModel, LoadRefusesWhatIsNotTheModel) {
