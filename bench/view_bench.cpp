@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchPhotos.h"
+#include "PersonModel.h"
 #include "PhotoView.h"
 #include "Unit_main.h"
 #include "kelGDI.h"
 #include "kelViewSize.h"
 
 #include <QAbstractEventDispatcher>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QPaintEvent>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -450,5 +453,56 @@ void BM_ZoomSoak(benchmark::State &State) {
   State.counters["xStartCapView"] = Highest / (StartMb + CapMb + ViewMb);
 }
 BENCHMARK(BM_ZoomSoak)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same with 底色 蓝色 on 12 MP photos of Grace Hopper before her flag, which only the matting
+// network takes her off: every view is matted before the next step. The peak resident memory of
+// each round against the first, and the first round's against the figure before the colour.
+void BM_ColourSoak(benchmark::State &State) {
+  if (TPersonModel::Shared() == nullptr) {
+    State.SkipWithError("this build has no matting model");
+    return;
+  }
+  constexpr int Rounds = 7;
+  const QString Portrait = BenchFile(QStringLiteral("soak-grace.jpg"));
+  WritePortrait(Portrait, 116, 3000, 4000);
+  QThread::msleep(2100); // the cache keeps no view of a file changed in the last two seconds
+  TPeakMemory Memory;
+  TWindowRig Rig(Portrait, 8, 25);
+  auto *TrackBar = Rig.Form->findChild<QSlider *>(QStringLiteral("TrackBar1"));
+  auto *Colours = Rig.Form->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+  auto *Status = Rig.Form->findChild<QStatusBar *>(QStringLiteral("StatusBar1"));
+  int Refused = 0;
+  const auto Matted = [&] {
+    Rig.Flush();
+    while (Status->currentMessage().startsWith(QStringLiteral("正在"))) {
+      QTest::qWait(5);
+    }
+    Refused += !Status->currentMessage().startsWith(QStringLiteral("已换为"));
+  };
+  Rig.Flush();
+  const double StartMb = Memory.Peak();
+  Colours->setCurrentIndex(2);
+  Q_EMIT Colours->activated(2);
+  Matted();
+  std::vector<double> Peaks;
+  for (auto _ : State) {
+    for (int Round = 0; Round < Rounds; ++Round) {
+      Memory.Restart();
+      for (int Step = 0; Step < 8; ++Step) {
+        TrackBar->setValue(Step % 2 == 0 ? 20 : 30);
+        Matted();
+        Rig.Form->Button5Click();
+        Matted();
+      }
+      Peaks.push_back(Memory.Peak());
+      State.counters["Round" + std::to_string(Round + 1) + "MB"] = Peaks.back();
+    }
+  }
+  State.counters["StartMB"] = StartMb;
+  State.counters["PeakMB"] = *std::max_element(Peaks.begin(), Peaks.end());
+  State.counters["xFirstRound"] = Peaks.back() / Peaks.front();
+  State.counters["Refused"] = Refused;
+}
+BENCHMARK(BM_ColourSoak)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
