@@ -33,6 +33,7 @@ struct TPersonModel::TNet {
   std::mutex Lock;
   std::condition_variable Passed;
   bool Running = false;
+  std::size_t LastPass = 0; // photos
   // A file converted for one photo at a time fails on several; it is then given one at a time.
   bool Batches = true;
   std::deque<TPhotoPass *> Waiting;
@@ -87,6 +88,17 @@ public:
     delete Block;
   }
 
+  // Hands the free blocks back to the system.
+  void Release() const {
+    const std::lock_guard Hold(FLock);
+    for (const auto &[Capacity, Data] : FFree) {
+      FCapacity.erase(Data);
+      cv::fastFree(Data);
+    }
+    FFree.clear();
+    FKept = 0;
+  }
+
 private:
   static constexpr size_t Large = size_t{1} << 20;
   static constexpr size_t MostKept = size_t{256} << 20;
@@ -133,12 +145,14 @@ private:
   mutable size_t FKept = 0;                    // of the free ones
 };
 
-void UseReusedBlocks() {
-  static std::once_flag Once;
-  std::call_once(Once, [] {
-    // Never freed: OpenCV's own statics may hand memory back while the program exits.
-    cv::Mat::setDefaultAllocator(new TReusedBlocks);
-  });
+const TReusedBlocks &ReusedBlocks() {
+  // Never freed: OpenCV's own statics may hand memory back while the program exits.
+  static const TReusedBlocks *const Blocks = [] {
+    auto *Made = new TReusedBlocks;
+    cv::Mat::setDefaultAllocator(Made);
+    return Made;
+  }();
+  return *Blocks;
 }
 
 // Photos through the network together, each photo's alpha given back or the failure to all.
@@ -195,7 +209,7 @@ std::unique_ptr<TPersonModel> TPersonModel::Load(const QString &Path) {
     return nullptr;
   }
   const QByteArray Bytes = File.readAll();
-  UseReusedBlocks();
+  ReusedBlocks();
   auto Net = std::make_unique<TNet>();
   try {
     Net->Net = cv::dnn::readNetFromONNX(Bytes.constData(), static_cast<size_t>(Bytes.size()));
@@ -251,6 +265,8 @@ std::vector<float> TPersonModel::Run(const QImage &Image) const {
       Photos.push_back(Net.Waiting.front());
       Net.Waiting.pop_front();
     }
+    // One photo after another, as the window gives them: a batch's layouts are not coming back.
+    const bool OneByOne = Photos.size() == 1 && Net.LastPass == 1;
     Net.Running = true;
     Lock.unlock();
     bool Single = false;
@@ -275,7 +291,11 @@ std::vector<float> TPersonModel::Run(const QImage &Image) const {
         }
       }
     }
+    if (OneByOne) {
+      ReusedBlocks().Release();
+    }
     Lock.lock();
+    Net.LastPass = Photos.size();
     Net.Batches = Net.Batches && !Single;
     Net.Running = false;
     for (TPhotoPass *Photo : Photos) {
