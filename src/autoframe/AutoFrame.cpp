@@ -96,6 +96,9 @@ void TAutoFramer::PlaceOn(TGrayPicture &Picture, int OutWidth, int OutHeight, TP
   if (Found.Choice.Several) {
     Result.Flags |= afSeveralFaces;
   }
+  for (const int Other : OtherFaces(Found.Boxes, Found.Choice.Index)) {
+    Result.OtherFaces.push_back(BoxPoints(Found.Boxes[static_cast<std::size_t>(Other)], Picture));
+  }
   if (Found.Landmarks) {
     Result.Face = MeasureLandmarks(*Found.Landmarks, Picture);
     Result.FacePoints = LandmarkPoints(*Found.Landmarks, Picture);

@@ -31,6 +31,9 @@ struct TFrameResult {
   // The face's outline in photo pixels: its 68 landmarks, or without the landmark model an
   // ellipse within the detector's box.
   std::vector<QPointF> FacePoints;
+  // The other people's faces (those ChooseFace counts), each an ellipse within its box, in photo
+  // pixels.
+  std::vector<std::vector<QPointF>> OtherFaces;
   QString Error;
 };
 

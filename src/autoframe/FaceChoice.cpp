@@ -31,4 +31,14 @@ TFaceChoice ChooseFace(const std::vector<TFaceBox> &Boxes) {
   return Choice;
 }
 
+std::vector<int> OtherFaces(const std::vector<TFaceBox> &Boxes, int Chosen) {
+  std::vector<int> Others;
+  for (std::size_t I = 0; I < Boxes.size(); ++I) {
+    if (static_cast<int>(I) != Chosen && Boxes[I].Score >= OtherFaceScore) {
+      Others.push_back(static_cast<int>(I));
+    }
+  }
+  return Others;
+}
+
 } // namespace quadrel

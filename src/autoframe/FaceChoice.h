@@ -23,4 +23,10 @@ struct TFaceChoice {
 // second detection on a badge or a pattern does not count, a second person does.
 TFaceChoice ChooseFace(const std::vector<TFaceBox> &Boxes);
 
+// The boxes but Chosen that hold people's faces, in their order: all scoring at least this. A
+// badge or a pattern scores less (the astronaut's mission patch 0.007); in the packages' group
+// photos (scripts/portraits) the other people's faces score from 0.15, some below half the best.
+inline constexpr double OtherFaceScore = 0.1;
+std::vector<int> OtherFaces(const std::vector<TFaceBox> &Boxes, int Chosen);
+
 } // namespace quadrel

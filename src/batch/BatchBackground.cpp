@@ -19,12 +19,7 @@ TBackgroundCrop RenderCropOnColour(const TCropRequest &Request, const TFrameResu
   TBackgroundCrop Result;
   Result.Rendered = RenderCrop(Around, Decoded);
   const QImage Part = Result.Rendered.Crop.Picture.convertToFormat(QImage::Format_RGB32);
-  TMatteRequest Local = Matte;
-  Local.CropArea.translate(-Area.topLeft());
-  for (QPointF &P : Local.FacePoints) {
-    P -= Area.topLeft();
-  }
-  const TMatte Done = ReplaceBackground(Part, Local);
+  const TMatte Done = ReplaceBackground(Part, ForPart(Matte, Area.topLeft()));
   Result.Outcome = Done.Outcome;
   const bool Any = Result.Rendered.Crop.AnyPhotoPixel;
   Result.Rendered.Crop = CutCrop(Done.Outcome == TMatteOutcome::Replaced ? Done.Composite : Part,

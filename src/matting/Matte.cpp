@@ -370,7 +370,7 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
       Matte.Outcome = TMatteOutcome::NotPlain;
       return Matte;
     }
-    const TPersonPart Part = PartOfFace(Coarse, Face, Size);
+    const TPersonPart Part = PartOfFace(Coarse, Face, Size, Request.OtherFaces);
     if (Part.Verdict != TMatteOutcome::Replaced) {
       Matte.Outcome = Part.Verdict;
       return Matte;
@@ -403,7 +403,7 @@ TMatte MatteWhole(const QImage &Image, const TMatteRequest &Request,
   if (LosesPartOfThePerson(Matte.Alpha, Face, Size) && !Network().empty()) {
     // The network tells the person by shape where colour cannot: what it is sure of is kept
     // whole. Where it is unsure the backdrop is plain, and the colour's matte stands.
-    const TPersonPart Part = PartOfFace(Coarse, Face, Size);
+    const TPersonPart Part = PartOfFace(Coarse, Face, Size, Request.OtherFaces);
     if (Part.Verdict != TMatteOutcome::Replaced) {
       Matte = TMatte{Part.Verdict, {}, {}, {}, Matte.Backdrop};
       return Matte;
@@ -443,6 +443,20 @@ void Embed(const QImage &Image, const QRect &Part, TMatte &Matte) {
 
 } // namespace
 
+TMatteRequest ForPart(const TMatteRequest &Request, QPoint Origin) {
+  TMatteRequest Shifted = Request;
+  Shifted.CropArea.translate(-Origin);
+  for (QPointF &P : Shifted.FacePoints) {
+    P -= Origin;
+  }
+  for (std::vector<QPointF> &Other : Shifted.OtherFaces) {
+    for (QPointF &P : Other) {
+      P -= Origin;
+    }
+  }
+  return Shifted;
+}
+
 QRect WorkArea(const QRect &CropArea, QSize Image) {
   return CropArea
       .adjusted(-CropArea.width(), -CropArea.height(), CropArea.width(), CropArea.height())
@@ -466,12 +480,8 @@ TMatte ReplaceIn(const QImage &Image, const TMatteRequest &Request,
                   Part.width(), PartPerson.begin() + static_cast<std::ptrdiff_t>(Y) * Part.width());
     }
   }
-  TMatteRequest Shifted = Request;
-  Shifted.CropArea.translate(-Part.topLeft());
-  for (QPointF &P : Shifted.FacePoints) {
-    P -= Part.topLeft();
-  }
-  TMatte Matte = MatteWhole(Image.copy(Part), Shifted, Person ? &PartPerson : nullptr);
+  TMatte Matte = MatteWhole(Image.copy(Part), ForPart(Request, Part.topLeft()),
+                            Person ? &PartPerson : nullptr);
   Matte.Backdrop.Region.translate(Part.topLeft());
   if (Matte.Outcome == TMatteOutcome::Replaced) {
     Embed(Image, Part, Matte);

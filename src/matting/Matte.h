@@ -24,6 +24,8 @@ struct TMatteRequest {
   QRgb Colour = 0xffffffff;
   // The matting network: with it any backdrop is replaced, without it plain ones only.
   const TPersonModel *Model = nullptr;
+  // The other people's faces found on the photo, each as points around it, in the same pixels.
+  std::vector<std::vector<QPointF>> OtherFaces;
 };
 
 enum class TMatteOutcome {
@@ -54,6 +56,9 @@ TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request);
 // network's.
 TMatte ReplaceBackground(const QImage &Image, const TMatteRequest &Request,
                          const std::vector<float> &Person);
+
+// The same request for the part of the image from Origin on.
+TMatteRequest ForPart(const TMatteRequest &Request, QPoint Origin);
 
 // What of the image the matte covers: the crop and as much again on each side. The rest keeps
 // its pixels, and the work stays in proportion to the crop however far the view is zoomed.

@@ -67,6 +67,12 @@ TMatteRequest RequestForView(const TFrameResult &Placed, QSize Photo, QSize View
   for (const QPointF &P : Placed.FacePoints) {
     Request.FacePoints.emplace_back(P.x() * PX, P.y() * PY);
   }
+  for (const std::vector<QPointF> &Other : Placed.OtherFaces) {
+    std::vector<QPointF> &Points = Request.OtherFaces.emplace_back();
+    for (const QPointF &P : Other) {
+      Points.emplace_back(P.x() * PX, P.y() * PY);
+    }
+  }
   return Request;
 }
 

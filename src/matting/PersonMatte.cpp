@@ -21,11 +21,8 @@ constexpr double FaceCovered = 0.5;
 constexpr double SureAround = 0.5;
 // The surroundings looked at: the face's box widened by this share of its size on each side.
 constexpr double AroundShare = 0.75;
-// Beside the face, beyond what its hair takes (from 1.3 face widths off its centre out to 2.5),
-// at its own height: a person part there is another head joined to this one.
-constexpr double BesideFrom = 1.3;
-constexpr double BesideTo = 2.5;
-constexpr double BesideShare = 0.35;
+// Another face at least this share of whose pixels lie in the chosen face's part is joined to it.
+constexpr double OtherFaceJoined = 0.5;
 // How far the person's soft edge (hair) may reach beyond its part, in face widths.
 constexpr double EdgeReach = 0.04;
 // Backdrop samples keep this far from any person, in face widths, at least 2 px.
@@ -226,7 +223,35 @@ std::vector<float> ModelAlpha(const TPersonModel &Model, const QImage &Image) {
   return Alpha;
 }
 
-TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face, QSize Size) {
+namespace {
+
+// Whether one of Others lies in Part: another person joined to the chosen one. A face whose
+// middle lies on the chosen one's is the same face found twice.
+bool JoinsAnother(const TMask &Part, const TFaceRegion &Face, QSize Size,
+                  const std::vector<std::vector<QPointF>> &Others) {
+  for (const std::vector<QPointF> &Points : Others) {
+    const TFaceRegion Other(Points);
+    if (Other.Empty() || Face.Bounds().contains(Other.Bounds().center())) {
+      continue;
+    }
+    const TMask Inside = Other.Inside(Size);
+    long Pixels = 0;
+    long InPart = 0;
+    for (std::size_t I = 0; I < Inside.size(); ++I) {
+      Pixels += Inside[I];
+      InPart += Inside[I] && Part[I];
+    }
+    if (Pixels > 0 && static_cast<double>(InPart) >= OtherFaceJoined * Pixels) {
+      return true;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face, QSize Size,
+                       const std::vector<std::vector<QPointF>> &OtherFaces) {
   TPersonPart Part;
   const int W = Size.width();
   const int H = Size.height();
@@ -262,24 +287,11 @@ TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face
     return Part;
   }
   Part.Person = Reach(Seeds, Person, W, H);
-  const double FW = Bounds.width();
-  const int Top = static_cast<int>(std::floor(Bounds.top()));
-  const int Bottom = static_cast<int>(std::ceil(Bounds.bottom()));
-  const double CX = Bounds.center().x();
-  for (const int Side : {-1, 1}) {
-    const double Near = CX + Side * BesideFrom * FW;
-    const double Far = CX + Side * BesideTo * FW;
-    const QRect Beside =
-        QRectF(QPointF(std::min(Near, Far), Top), QPointF(std::max(Near, Far), Bottom))
-            .toAlignedRect()
-            .intersected(Image);
-    // Only a box wholly in the picture tells: at its edge a shoulder may fill a sliver.
-    if (Beside.width() * 2 >= (BesideTo - BesideFrom) * FW &&
-        ShareOf(Part.Person, Beside, W) >= BesideShare) {
-      Part.Verdict = TMatteOutcome::SeveralPeople;
-      return Part;
-    }
+  if (JoinsAnother(Part.Person, Face, Size, OtherFaces)) {
+    Part.Verdict = TMatteOutcome::SeveralPeople;
+    return Part;
   }
+  const double FW = Bounds.width();
   TChamfer Chamfer(W, H);
   const TMask NearAny = Chamfer.Near(Any, 1, std::max(2.0, BackdropGap * FW));
   Part.Backdrop.resize(Coarse.size());

@@ -19,14 +19,16 @@ class TPersonModel;
 // The network's alpha over Image (RGB32), one value per pixel at the image's size.
 std::vector<float> ModelAlpha(const TPersonModel &Model, const QImage &Image);
 
-// What of a coarse person alpha belongs to the chosen face.
+// What of a coarse person alpha belongs to the chosen face. OtherFaces are the other people's
+// faces found on the image: one lying in the same part is another person joined to this one.
 struct TPersonPart {
   TMatteOutcome Verdict = TMatteOutcome::Replaced; // or Unreliable, SeveralPeople, NoFace
   TMask Person;   // the part holding the face, where the alpha says person
   TMask Backdrop; // surely backdrop: far from every person the alpha shows
 };
 
-TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face, QSize Size);
+TPersonPart PartOfFace(const std::vector<float> &Coarse, const TFaceRegion &Face, QSize Size,
+                       const std::vector<std::vector<QPointF>> &OtherFaces);
 
 // The whole matte on a non-plain backdrop: alpha, trimap and composite over Request.Colour.
 void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TFaceRegion &Face,

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPolygonF>
 #include <QTemporaryDir>
 #include <QTransform>
 #include <cmath>
@@ -167,6 +168,14 @@ TEST_F(AutoFrameTest, TwoPortraitsSideBySidePlaceTheLargerFaceAndSaySo) {
   EXPECT_TRUE((Result.Flags & afSeveralFaces) != 0);
   EXPECT_TRUE(StatusText(Result).contains(QStringLiteral("有多张人脸")));
   ExpectFaceOf(Moved, Result.Face);
+  // The astronaut's face is the other one, on the left half.
+  ASSERT_EQ(Result.OtherFaces.size(), 1U);
+  const QRectF Other =
+      QPolygonF(QList<QPointF>(Result.OtherFaces.front().begin(), Result.OtherFaces.front().end()))
+          .boundingRect();
+  const QPointF Eyes = (Astronaut.LeftEye + Astronaut.RightEye) / 2 - QPointF(75, 0);
+  EXPECT_TRUE(Other.contains(Eyes)) << Other.x() << ", " << Other.y() << " " << Other.width();
+  EXPECT_LT(Other.right(), 300);
 }
 
 TEST_F(AutoFrameTest, WithoutTheLandmarkModelTheBoxPlacesTheFaceApproximately) {

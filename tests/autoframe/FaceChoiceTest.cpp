@@ -34,5 +34,28 @@ TEST(ChooseFaceTest, LargestOfTheStrongOnes) {
   }
 }
 
+TEST(ChooseFaceTest, OtherFacesAreTheOtherDetectionsThatScoreAsFaces) {
+  const struct {
+    const char *Name;
+    std::vector<TFaceBox> Boxes;
+    int Chosen;
+    std::vector<int> Others;
+  } Cases[] = {
+      {"none", {}, -1, {}},
+      {"one", {Box(100, 0.2)}, 0, {}},
+      {"the astronaut's mission patch", {Box(88, 1.5), Box(105, 0.007)}, 0, {}},
+      // dlib's 2008_001322: three people, two below half the best score.
+      {"three people", {Box(105, 1.729), Box(73, 0.805), Box(73, 0.583)}, 0, {1, 2}},
+      {"the second chosen, a faint one beside",
+       {Box(88, 1.5), Box(216, 1.3), Box(90, 0.05)},
+       1,
+       {0}},
+      {"exactly the floor", {Box(90, 1.0), Box(90, OtherFaceScore)}, 0, {1}},
+  };
+  for (const auto &Case : Cases) {
+    EXPECT_EQ(OtherFaces(Case.Boxes, Case.Chosen), Case.Others) << Case.Name;
+  }
+}
+
 } // namespace
 } // namespace quadrel

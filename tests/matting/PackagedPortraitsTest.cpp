@@ -128,13 +128,10 @@ TEST_P(PackagedPortrait, OnBlue) {
   const QSize ViewSize(ZoomedSide(Photo.width(), Placed.Zoom),
                        ZoomedSide(Photo.height(), Placed.Zoom));
   const QImage View = Photo.scaled(ViewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  TMatteRequest Request = RequestForView(Placed, Photo.size(), ViewSize, Frame, BlueBackground);
-  const QRect Area = WorkArea(Request.CropArea, ViewSize);
+  const TMatteRequest Whole = RequestForView(Placed, Photo.size(), ViewSize, Frame, BlueBackground);
+  const QRect Area = WorkArea(Whole.CropArea, ViewSize);
   const QImage Part = View.copy(Area);
-  Request.CropArea.translate(-Area.topLeft());
-  for (QPointF &P : Request.FacePoints) {
-    P -= Area.topLeft();
-  }
+  const TMatteRequest Request = ForPart(Whole, Area.topLeft());
   const TMatte Matte = ReplaceBackground(Part, Request);
   const QByteArray Keep = qgetenv("QUADREL_PORTRAITS_OUT");
   if (!Keep.isEmpty() && Matte.Outcome == TMatteOutcome::Replaced) {

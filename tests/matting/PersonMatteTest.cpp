@@ -54,29 +54,44 @@ std::vector<float> Coarse(const std::vector<float> &Alpha, int W, int H) {
   return Out;
 }
 
-enum class TSecond { None, Apart, Joined };
+enum class TSecond { None, Apart, Joined, Shoulders, RaisedHand };
 
-// A second person, head and shoulders, to the photo's right: apart from the first, or with its
-// head against the first one's at the face's height.
-void AddSecondPerson(TMatteScene &Scene, TSecond Second) {
+// A second person, head and shoulders, to the photo's right: apart from the first, with its
+// head against the first one's at the face's height, or with its head on its own shoulders
+// against the first one's. Its face's points, as the detector's box gives them. RaisedHand adds
+// no one but the first person's hand beside the head, up from the shoulder.
+std::vector<QPointF> AddSecondPerson(TMatteScene &Scene, TSecond Second) {
   if (Second == TSecond::None) {
-    return;
+    return {};
   }
   const QRectF Face = TFaceRegion(Scene.FacePoints).Bounds();
   const double FW = Face.width();
-  const double CX = Second == TSecond::Apart ? Width - 0.45 * FW : Face.center().x() + 1.9 * FW;
+  const double CX = Second == TSecond::Apart || Second == TSecond::Shoulders
+                        ? Width - 0.45 * FW
+                        : Face.center().x() + 1.9 * FW;
+  const double CY = Face.center().y();
   QImage Mask(Width, Height, QImage::Format_Grayscale8);
   Mask.fill(0);
   QPainter Painter(&Mask);
   Painter.setRenderHint(QPainter::Antialiasing);
   Painter.setPen(Qt::NoPen);
   Painter.setBrush(Qt::white);
-  Painter.drawEllipse(QPointF(CX, Face.center().y()), 0.55 * FW, 0.75 * Face.height());
-  Painter.drawRect(QRectF(CX - 1.2 * FW, Face.bottom() + 0.9 * Face.height(), 2.4 * FW, Height));
+  const double Shoulders = Face.bottom() + 0.9 * Face.height();
+  if (Second == TSecond::RaisedHand) {
+    Painter.drawEllipse(QPointF(CX, CY), 0.3 * FW, 0.45 * Face.height());
+    Painter.drawRect(QRectF(CX - 0.15 * FW, CY, 0.3 * FW, Height - CY));
+  } else {
+    Painter.drawEllipse(QPointF(CX, CY), 0.55 * FW, 0.75 * Face.height());
+    // Its shoulders touch the first person's.
+    Painter.drawRect(QRectF(CX - 1.2 * FW, Shoulders, 2.4 * FW, Height));
+  }
   if (Second == TSecond::Joined) {
     // The two heads touch: hair against hair.
-    Painter.drawRect(QRectF(Face.center().x(), Face.center().y() - 0.2 * Face.height(),
-                            CX - Face.center().x(), 0.4 * Face.height()));
+    Painter.drawRect(QRectF(Face.center().x(), CY - 0.2 * Face.height(), CX - Face.center().x(),
+                            0.4 * Face.height()));
+  }
+  if (Second == TSecond::Shoulders) {
+    Painter.drawRect(QRectF(CX - 0.3 * FW, CY, 0.6 * FW, Shoulders - CY + 1));
   }
   Painter.end();
   for (int Y = 0; Y < Height; ++Y) {
@@ -98,6 +113,15 @@ void AddSecondPerson(TMatteScene &Scene, TSecond Second) {
       T = std::max(T, A);
     }
   }
+  if (Second == TSecond::RaisedHand) {
+    return {};
+  }
+  std::vector<QPointF> Points;
+  for (int K = 0; K < 16; ++K) {
+    const double A = 6.283185307179586 * K / 16;
+    Points.emplace_back(CX + 0.4 * FW * std::cos(A), CY + 0.5 * Face.height() * std::sin(A));
+  }
+  return Points;
 }
 
 struct TStepCase {
@@ -111,14 +135,17 @@ class PersonMatteSteps : public ::testing::TestWithParam<TStepCase> {};
 
 // From the coarse person to the trimap and the matte: the plain backdrops keep the exact engine,
 // the others take the person's edge from the photo; a second person apart is left out, one
-// joined at the face's height is refused.
+// whose face lies in the same person part is refused, and a hand beside the head is kept.
 TEST_P(PersonMatteSteps, TakeThePersonOfTheFace) {
   const TStepCase &Case = GetParam();
   TMatteScene Scene = MakeScene(Width, Height, Case.Kind);
-  const std::vector<float> Truth = Scene.Alpha;
-  AddSecondPerson(Scene, Case.Second);
+  std::vector<float> Truth = Scene.Alpha;
+  TMatteRequest Request{Scene.CropArea, Scene.FacePoints, Blue};
+  Request.OtherFaces.push_back(AddSecondPerson(Scene, Case.Second));
+  if (Case.Second == TSecond::RaisedHand) {
+    Truth = Scene.Alpha;
+  }
   const std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
-  const TMatteRequest Request{Scene.CropArea, Scene.FacePoints, Blue};
   const TMatte Matte = ReplaceBackground(Scene.Photo, Request, Person);
   ASSERT_EQ(Matte.Outcome, Case.Expected);
   if (Case.Expected != TMatteOutcome::Replaced) {
@@ -172,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
         TStepCase{"second_person_apart", TBackdropKind::Bookcase, TSecond::Apart,
                   TMatteOutcome::Replaced},
         TStepCase{"second_person_joined", TBackdropKind::Bookcase, TSecond::Joined,
-                  TMatteOutcome::SeveralPeople}),
+                  TMatteOutcome::SeveralPeople},
+        TStepCase{"second_person_shoulder_to_shoulder", TBackdropKind::Bookcase, TSecond::Shoulders,
+                  TMatteOutcome::SeveralPeople},
+        TStepCase{"raised_hand_beside_the_head", TBackdropKind::Bookcase, TSecond::RaisedHand,
+                  TMatteOutcome::Replaced}),
     [](const auto &Info) { return std::string(Info.param.Name); });
 
 TEST(PersonMatte, AnUndecidedPersonIsRefused) {
