@@ -604,6 +604,155 @@ def fuse_hard_swish(nodes, initializers):
     return out, [t for t in initializers if t.name in read]
 
 
+# Output channel k of these reads input channel k alone.
+PER_CHANNEL = {"Identity", "Relu", "Sigmoid", "Tanh", "HardSigmoid", "HardSwish", "Resize",
+               "GlobalAveragePool", "AveragePool"}
+ELEMENTWISE = {"Add", "Sub", "Mul", "Div"}
+
+
+def prune_channels(model):
+    """Channels that nothing reads are not computed: the recurrent units' reset gates, which the
+    zero state leaves unread, and the guided filter's foreground channels, since only the alpha
+    is given. Each tensor keeps the channels read from it; an operator that carries channels one
+    to one (activations, resizes, depthwise convolutions, sums, slices, concatenations) works on
+    those its output keeps, and a convolution computes only those."""
+    graph = model.graph
+    inferred = onnx.shape_inference.infer_shapes(model).graph
+    shapes = {}
+    for v in list(inferred.value_info) + list(inferred.input) + list(inferred.output):
+        dims = v.type.tensor_type.shape.dim
+        if len(dims) == 4:
+            shapes[v.name] = [d.dim_value for d in dims]
+    consts = {t.name: numpy_helper.to_array(t) for t in graph.initializer}
+    channels = {name: shape[1] for name, shape in shapes.items()}
+    need = {name: set() for name in channels}
+    for v in list(graph.input) + list(graph.output):
+        need[v.name] = set(range(channels[v.name]))
+
+    def depthwise(n):
+        if n.op_type != "Conv":
+            return False
+        c = channels[n.input[0]]
+        return c > 1 and attribute(n, "group", 1) == c == channels[n.output[0]]
+
+    def coupled(n):
+        """(input's place, offset, first, count): output channels first to first + count - 1
+        are that input's channels offset further on."""
+        out = n.output[0]
+        if n.op_type in PER_CHANNEL or depthwise(n):
+            return [(0, 0, 0, channels[out])]
+        if n.op_type in ELEMENTWISE:
+            return [(p, 0, 0, channels[out]) for p, i in enumerate(n.input)
+                    if i not in consts and channels[i] == channels[out]]
+        if n.op_type == "Slice":
+            return [(0, int(consts[n.input[1]][0]), 0, channels[out])]
+        if n.op_type == "Concat":
+            pairs, first = [], 0
+            for p, i in enumerate(n.input):
+                pairs.append((p, -first, first, channels[i]))
+                first += channels[i]
+            return pairs
+        return []
+
+    def wanted(n, pair):
+        _, offset, first, count = pair
+        return sorted(k + offset for k in need[n.output[0]] if first <= k < first + count)
+
+    # The graph is in order: every reader of a tensor comes after it.
+    for n in reversed(graph.node):
+        if not need[n.output[0]]:
+            continue
+        pairs = coupled(n)
+        for pair in pairs:
+            need[n.input[pair[0]]] |= set(wanted(n, pair))
+        linked = {p for p, _, _, _ in pairs}
+        for p, i in enumerate(n.input):
+            if i in channels and p not in linked:
+                need[i] = set(range(channels[i]))
+
+    kept = {name: sorted(need[name]) for name in channels}
+    written, fresh = [], []
+
+    def replace(name, array):
+        t = numpy_helper.from_array(np.ascontiguousarray(array), "%s_%d" % (name, len(fresh)))
+        fresh.append(t)
+        return t.name
+
+    def channel_slice(source, first, count, spatial_starts, spatial_ends, name):
+        starts = replace(source + "_starts", np.array([first] + spatial_starts, np.int64))
+        ends = replace(source + "_ends", np.array([first + count] + spatial_ends, np.int64))
+        axes = replace(source + "_axes", np.arange(1, 4, dtype=np.int64))
+        return helper.make_node("Slice", [source, starts, ends, axes], [name])
+
+    def narrowed(source, channels_wanted, name):
+        """Source, or a slice of it holding just those of its kept channels."""
+        at = [kept[source].index(c) for c in channels_wanted]
+        if at == list(range(len(kept[source]))):
+            return source
+        assert at == list(range(at[0], at[0] + len(at))), "channels %s of %s" % (at, source)
+        h, w = shapes[source][2:]
+        written.append(channel_slice(source, at[0], len(at), [0, 0], [h, w], name))
+        return name
+
+    attrs = lambda n: {a.name: helper.get_attribute_value(a) for a in n.attribute}
+    for n in graph.node:
+        out = n.output[0]
+        k = kept[out]
+        if not k:
+            continue
+        pairs = coupled(n)
+        inputs = list(n.input)
+        for pair in pairs:
+            p = pair[0]
+            part = wanted(n, pair)
+            if n.op_type == "Concat" and not part:
+                inputs[p] = None
+            elif n.op_type != "Slice":
+                inputs[p] = narrowed(n.input[p], part, "%s_in%d" % (out, p))
+        a = attrs(n)
+        whole = len(k) == channels[out]
+        if n.op_type == "Conv" and not whole:
+            inputs[1] = replace(inputs[1], consts[inputs[1]][k])
+            if len(inputs) > 2:
+                inputs[2] = replace(inputs[2], consts[inputs[2]][k])
+            if depthwise(n):
+                a["group"] = len(k)
+        elif n.op_type == "Slice":
+            source = n.input[0]
+            part = wanted(n, pairs[0])
+            at = [kept[source].index(c) for c in part]
+            assert at == list(range(at[0], at[0] + len(at))), "channels %s of %s" % (at, source)
+            starts, ends = consts[n.input[1]], consts[n.input[2]]
+            spatial = not starts[1:].any() and (ends[1:] >= shapes[source][2:]).all()
+            if at == list(range(len(kept[source]))) and spatial:
+                written.append(helper.make_node("Identity", [source], [out]))
+            else:
+                written.append(channel_slice(source, at[0], len(at), list(starts[1:]),
+                                             list(ends[1:]), out))
+            continue
+        elif n.op_type == "Concat":
+            inputs = [i for i in inputs if i is not None]
+            if len(inputs) == 1:
+                written.append(helper.make_node("Identity", inputs, [out]))
+                continue
+        elif n.op_type == "Resize" and not whole:
+            sizes = consts[inputs[3]].copy()
+            sizes[1] = len(k)
+            inputs[3] = replace(inputs[3], sizes)
+        elif n.op_type in ELEMENTWISE and not whole:
+            for j, i in enumerate(inputs):
+                c = consts.get(i)
+                if c is not None and c.ndim == 3 and c.shape[0] == channels[out]:
+                    inputs[j] = replace(i, c[k])
+        written.append(helper.make_node(n.op_type, inputs, [out], **a))
+    read = {i for n in written for i in n.input}
+    initializers = [t for t in list(graph.initializer) + fresh if t.name in read]
+    del graph.node[:]
+    graph.node.extend(written)
+    del graph.initializer[:]
+    graph.initializer.extend(initializers)
+
+
 def convert(folder, height, width, ratio, output):
     graph = json.load(open(os.path.join(folder, "rvm.json")))
     weights = decode_weights(graph, folder)
@@ -620,6 +769,7 @@ def convert(folder, height, width, ratio, output):
         initializers)
     model = helper.make_model(graph_proto, opset_imports=[helper.make_opsetid("", OPSET)],
                               producer_name="quadrel-tfjs-to-onnx")
+    prune_channels(model)
     onnx.checker.check_model(model)
     tmp = output + ".part"
     with open(tmp, "wb") as f:
