@@ -69,17 +69,35 @@ TEST(RequestForView, CarriesThePlacementIntoTheViewsPixels) {
   Placed.FrameLeft = 800;
   Placed.FrameTop = 300;
   Placed.FacePoints = {{2000, 1000}, {2200, 1000}, {2100, 1300}};
+  Placed.OtherFaces = {{{400, 1000}, {600, 1000}, {500, 1200}}};
   const TMatteRequest Request =
       RequestForView(Placed, QSize(4000, 3000), QSize(1000, 750), QSize(358, 441), 0xffff0000);
   EXPECT_EQ(Request.CropArea, QRect(400, 150, 179, 221));
   ASSERT_EQ(Request.FacePoints.size(), 3u);
   EXPECT_EQ(Request.FacePoints[2], QPointF(525, 325));
+  ASSERT_EQ(Request.OtherFaces.size(), 1u);
+  EXPECT_EQ(Request.OtherFaces[0], (std::vector<QPointF>{{100, 250}, {150, 250}, {125, 300}}));
   EXPECT_EQ(Request.Colour, 0xffff0000);
 
   Placed.Placed = false;
   EXPECT_TRUE(
       RequestForView(Placed, QSize(4000, 3000), QSize(1000, 750), QSize(358, 441), 0xffff0000)
           .FacePoints.empty());
+}
+
+// The work area's matte finds the crop, the face and the other people's faces where they are.
+TEST(ForPart, MovesTheCropAndEveryFaceOntoThePart) {
+  TMatteRequest Whole;
+  Whole.CropArea = QRect(400, 150, 179, 221);
+  Whole.FacePoints = {{500, 250}, {525, 325}};
+  Whole.OtherFaces = {{{100, 250}, {150, 250}}, {{900, 260}}};
+  Whole.Colour = 0xffff0000;
+  const TMatteRequest Part = ForPart(Whole, QPoint(200, 50));
+  EXPECT_EQ(Part.CropArea, QRect(200, 100, 179, 221));
+  EXPECT_EQ(Part.FacePoints, (std::vector<QPointF>{{300, 200}, {325, 275}}));
+  EXPECT_EQ(Part.OtherFaces,
+            (std::vector<std::vector<QPointF>>{{{-100, 200}, {-50, 200}}, {{700, 210}}}));
+  EXPECT_EQ(Part.Colour, Whole.Colour);
 }
 
 } // namespace
