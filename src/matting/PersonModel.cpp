@@ -42,8 +42,9 @@ struct TPersonModel::TNet {
 namespace {
 
 constexpr std::size_t PlaneSize = static_cast<std::size_t>(ModelWidth) * ModelHeight;
-// A pass holds this many photos at most: each costs about 15 MB of the network's buffers.
-constexpr std::size_t MostPhotos = 8;
+// A pass holds this many photos at most: each costs about 15 MB of the network's buffers, and
+// passes of eight were hardly faster than of four.
+constexpr std::size_t MostPhotos = 4;
 
 // OpenCV's own memory, which only the network uses here. A pass for another number of photos
 // lays out the network's buffers anew: fresh pages from the system cost more than the pass's
@@ -101,7 +102,7 @@ public:
 
 private:
   static constexpr size_t Large = size_t{1} << 20;
-  static constexpr size_t MostKept = size_t{256} << 20;
+  static constexpr size_t MostKept = size_t{128} << 20;
 
   void *Take(size_t Size) const {
     if (Size >= Large) {
