@@ -25,7 +25,7 @@ struct TMatteRequest {
   // The matting network: with it any backdrop is replaced, without it plain ones only.
   const TPersonModel *Model = nullptr;
   // The other people's faces found on the photo, each as points around it, in the same pixels.
-  std::vector<std::vector<QPointF>> OtherFaces;
+  std::vector<std::vector<QPointF>> OtherFaces = {};
 };
 
 enum class TMatteOutcome {
