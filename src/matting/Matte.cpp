@@ -316,7 +316,8 @@ TSampleMask SampleMask(const TFaceRegion &Face, QSize Size, const TPersonPart *P
 }
 
 // Whether a plain backdrop's matte took much of the temples or the chest as backdrop: it has met
-// a person of the backdrop's own colour, which colour alone cannot tell apart.
+// a person of the backdrop's own colour, which colour alone cannot tell apart. Where the photo
+// does not show them, it cannot say.
 bool LosesPartOfThePerson(const std::vector<float> &Alpha, const TFaceRegion &Face, QSize Size) {
   const QRectF B = Face.Bounds();
   const QRect Image(QPoint(0, 0), Size);
@@ -324,9 +325,10 @@ bool LosesPartOfThePerson(const std::vector<float> &Alpha, const TFaceRegion &Fa
   const auto Lost = [&](const QRectF &Box) {
     const QRect Area = Box.toAlignedRect();
     const QRect Seen = Area.intersected(Image);
-    // A box mostly beyond the photo tells nothing.
+    // A box mostly beyond the photo cannot vouch for the person there (a close-up cut below the
+    // chin, a black shirt before a black room): the network is asked.
     if (Seen.isEmpty() || 2L * Seen.width() * Seen.height() < 1L * Area.width() * Area.height()) {
-      return 0.0;
+      return 1.0;
     }
     long Gone = 0;
     for (int Y = Seen.top(); Y <= Seen.bottom(); ++Y) {

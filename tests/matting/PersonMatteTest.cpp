@@ -240,9 +240,25 @@ TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
 namespace quadrel::test {
 namespace {
 
+struct TShirtCase {
+  const char *Name;
+  double ShirtFrom; // below the chin, in face heights
+  double CutAt;     // the photo's bottom below the chin, in face heights; 0 keeps it whole
+  double BoxFrom;   // the part of the shirt looked at, below the chin
+  double BoxTo;
+};
+
+void PrintTo(const TShirtCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+class PlainBackdropShirt : public ::testing::TestWithParam<TShirtCase> {};
+
 // A shirt of the backdrop's own white on a plain backdrop: colour cannot tell it from the
-// backdrop, so the network's shape keeps it, and the backdrop around stays replaced.
-TEST(PlainBackdrop, APersonOfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
+// backdrop, so the network's shape keeps it, and the backdrop around stays replaced. Also in a
+// close-up cut below the chin, where no chest shows to tell whether it was lost.
+TEST_P(PlainBackdropShirt, OfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
+  const TShirtCase &Case = GetParam();
   TMatteScene Scene = MakeScene(Width, Height, TBackdropKind::White);
   const QRectF F = TFaceRegion(Scene.FacePoints).Bounds();
   constexpr int Patch = 40;
@@ -251,27 +267,39 @@ TEST(PlainBackdrop, APersonOfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
       ASSERT_EQ(Scene.Alpha[static_cast<std::size_t>(Y) * Width + X], 0.0f);
     }
   }
-  for (int Y = static_cast<int>(F.bottom() + 0.4 * F.height()); Y < Height; ++Y) {
+  for (int Y = static_cast<int>(F.bottom() + Case.ShirtFrom * F.height()); Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) {
       if (Scene.Alpha[static_cast<std::size_t>(Y) * Width + X] >= 1.0f) {
         Scene.Photo.setPixel(X, Y, Scene.Photo.pixel(X % Patch, Y % Patch));
       }
     }
   }
-  const std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
-  const TMatte Matte =
-      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
+  const int H = Case.CutAt > 0 ? static_cast<int>(F.bottom() + Case.CutAt * F.height()) : Height;
+  ASSERT_LE(H, Height);
+  const QImage Photo = Scene.Photo.copy(0, 0, Width, H);
+  const std::vector<float> Truth(Scene.Alpha.begin(),
+                                 Scene.Alpha.begin() + static_cast<std::ptrdiff_t>(Width) * H);
+  const std::vector<float> Person = Coarse(Truth, Width, H);
+  const TMatte Matte = ReplaceBackground(Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
   ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
-  const QRect Chest = QRectF(F.center().x() - 0.4 * F.width(), F.bottom() + 0.7 * F.height(),
-                             0.8 * F.width(), 0.4 * F.height())
-                          .toAlignedRect();
+  const QRect Shirt =
+      QRectF(F.center().x() - 0.15 * F.width(), F.bottom() + Case.BoxFrom * F.height(),
+             0.3 * F.width(), (Case.BoxTo - Case.BoxFrom) * F.height())
+          .toAlignedRect()
+          .intersected(Photo.rect());
+  long Pixels = 0;
   long Kept = 0;
-  for (int Y = Chest.top(); Y <= Chest.bottom(); ++Y) {
-    for (int X = Chest.left(); X <= Chest.right(); ++X) {
-      Kept += Matte.Alpha[static_cast<std::size_t>(Y) * Width + X] >= 1.0f;
+  for (int Y = Shirt.top(); Y <= Shirt.bottom(); ++Y) {
+    for (int X = Shirt.left(); X <= Shirt.right(); ++X) {
+      const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+      if (Truth[I] >= 1.0f) {
+        ++Pixels;
+        Kept += Matte.Alpha[I] >= 1.0f;
+      }
     }
   }
-  EXPECT_GE(static_cast<double>(Kept), 0.95 * Chest.width() * Chest.height())
+  ASSERT_GT(Pixels, 300);
+  EXPECT_GE(static_cast<double>(Kept), 0.95 * static_cast<double>(Pixels))
       << "of the white shirt's middle taken as person";
   for (int Y = 0; Y < Patch; ++Y) {
     for (int X = 0; X < Patch; ++X) {
@@ -279,6 +307,11 @@ TEST(PlainBackdrop, APersonOfTheBackdropsColourKeepsWhatTheNetworkIsSureOf) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shirts, PlainBackdropShirt,
+                         ::testing::Values(TShirtCase{"whole", 0.4, 0.0, 0.7, 1.1},
+                                           TShirtCase{"cut_below_the_chin", 0.25, 0.6, 0.35, 0.55}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace
 } // namespace quadrel::test
