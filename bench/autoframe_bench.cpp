@@ -70,6 +70,49 @@ void BM_AutoFrameGrayCopy(benchmark::State &State) {
 }
 BENCHMARK(BM_AutoFrameGrayCopy)->Unit(benchmark::kMillisecond);
 
+// A batch photo's one decode, 24 MP in colour at Eighths/8, with the window's grey copy taken from
+// it, against the colour decode alone, in turns: xReference is what the grey copy adds. At 1/8 the
+// copy's scale is the decode's; at 2/8 its blocks are transformed once more at 1/8.
+void BM_AutoFrameSharedGray(benchmark::State &State) {
+  const QString &Photo = Portrait24();
+  const auto Eighths = static_cast<int>(State.range(0));
+  const auto Scale = [Eighths](const TPhotoHeader &) { return Eighths; };
+  const auto Ms = [](auto &&Run) {
+    const TClock::time_point Start = TClock::now();
+    Run();
+    return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+  };
+  bool Read = true;
+  Paired(
+      State,
+      [&] {
+        return Ms([&] {
+          TDecodedPhoto Decoded;
+          TGrayPicture Gray;
+          QString Error;
+          Read = DecodePhotoAndGray(Photo, Scale, MinDetectSide, MaxDetectSide, Decoded, Gray,
+                                    Error) &&
+                 Read;
+        });
+      },
+      [&] {
+        return Ms([&] {
+          TDecodedPhoto Decoded;
+          QString Error;
+          Read = DecodePhoto(Photo, Scale, Decoded, Error) && Read;
+        });
+      });
+  if (!Read) {
+    State.SkipWithError("not read");
+  }
+}
+BENCHMARK(BM_AutoFrameSharedGray)
+    ->ArgName("Eighths")
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The whole placement on one core: grey copy, detection, landmarks, hair scan and rule. The
 // models are loaded before timing; xFloor is the time over the grey decode floor measured here.
 void BM_AutoFramePlace(benchmark::State &State) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelGDI.h"
 #include "kelerror.h"
+#include "kelgrayjpeg.h"
 #include "kelimage.h"
 
 #include <QFile>
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-// The bytes become a photo file, read the two ways the photo view reads one.
+// The bytes become a photo file, read the two ways the photo view reads one and the way a batch
+// reads one, its grey copy taken from the same decode.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size) {
   {
     QFile File(Workspace->File);
@@ -50,5 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
   QImage Turned(16, 16, QImage::Format_RGB888);
   Turned.fill(Qt::black);
   quadrel::DrawImageFile(Workspace->File, Turned, {8, 0}, {16, 8}, {0, 8});
+  quadrel::TDecodedPhoto Photo;
+  quadrel::TGrayPicture Gray;
+  QString Error;
+  quadrel::DecodePhotoAndGray(
+      Workspace->File, [](const quadrel::TPhotoHeader &) { return 2; }, 480, 640, Photo, Gray,
+      Error);
   return 0;
 }

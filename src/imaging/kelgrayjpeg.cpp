@@ -8,6 +8,7 @@
 #include "keljpeg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -263,20 +264,23 @@ private:
   std::optional<TGrayShrink> FShrink;
 };
 
-// The grey copy of a colour decode, pixel for pixel the one ReadGrayJpeg makes. libjpeg hands
-// each block of the first component, the luma, to that component's inverse DCT; the tap takes
-// its place, runs it, and also runs the DCT the grey decode would run on the block at the copy's
-// own scale, into a plane of its own. So one read of the file serves both.
+// The grey copy of a colour decode, pixel for pixel the one ReadGrayJpeg makes, from the luma, the
+// first component, on its way through libjpeg. Where the colour decodes at the copy's own scale,
+// its luma rows reach the colour conversion as the grey decode gives them, and are taken there.
+// At a finer scale, the tap takes the place of the luma's inverse DCT, runs it, and also runs on
+// each block the DCT the grey decode would run at the copy's scale. So one read serves both.
 class TLumaTap {
 public:
   TLumaTap(int MinLongSide, int MaxLongSide)
       : FMinLongSide(MinLongSide), FMaxLongSide(MaxLongSide) {}
+  TLumaTap(const TLumaTap &) = delete;
+  TLumaTap &operator=(const TLumaTap &) = delete;
 
   // After jpeg_start_decompress, which chose the methods. False where the grey decode's luma is
   // not the first component's samples as they come: CMYK, RGB-coded, or chroma sampled finer.
   bool Attach(j_decompress_ptr Cinfo) noexcept {
     const jpeg_component_info &Luma = Cinfo->comp_info[0];
-    if (Cinfo->idct == nullptr || Cinfo->client_data != nullptr ||
+    if (Cinfo->idct == nullptr || Cinfo->cconvert == nullptr || Cinfo->client_data != nullptr ||
         (Cinfo->jpeg_color_space != JCS_YCbCr && Cinfo->jpeg_color_space != JCS_GRAYSCALE) ||
         Cinfo->dct_method != JDCT_ISLOW || Luma.h_samp_factor != Cinfo->max_h_samp_factor ||
         Luma.v_samp_factor != Cinfo->max_v_samp_factor) {
@@ -284,122 +288,153 @@ public:
     }
     FGeometry = GrayGeometry(static_cast<int>(Cinfo->image_width),
                              static_cast<int>(Cinfo->image_height), FMinLongSide, FMaxLongSide);
-    const int Eighths = FGeometry.Eighths;
-    // The grey decode's method; every one of these reads the table libjpeg fills for ISLOW.
-    switch (Eighths) {
-    case 1:
-      FScaled = jpeg_idct_1x1;
-      break;
-    case 2:
-      FScaled = jpeg_idct_2x2;
-      break;
-    case 4:
-      FScaled = jpeg_idct_4x4;
-      break;
-    default:
-      FScaled = jpeg_idct_islow;
-      break;
+    // At 1/8 libjpeg keeps no AC coefficients for a finer DCT.
+    if (FGeometry.Eighths != Luma.DCT_scaled_size && Luma.DCT_scaled_size == 1) {
+      return false;
     }
-    if (Eighths == Luma.DCT_scaled_size) {
-      FScaled = nullptr; // the decode's own samples are the grey decode's
-    } else if (Luma.DCT_scaled_size == 1) {
-      return false; // at 1/8 libjpeg keeps no AC coefficients for a finer DCT
-    }
-    FBlocksWide = Luma.width_in_blocks;
-    FBlocksHigh = Luma.height_in_blocks;
-    FPlaneWidth = static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(Eighths);
     try {
-      FPlane.resize(FPlaneWidth * FBlocksHigh * static_cast<std::size_t>(Eighths));
-      FRows.resize(static_cast<std::size_t>(FBlocksHigh) * static_cast<std::size_t>(Eighths));
+      SizeGrayCopy(FGeometry, FGeometry.InWidth, FGeometry.InHeight, FPicture);
+      FShrink.emplace(FGeometry.InWidth, FGeometry.InHeight, FPicture);
+      FShrink->Start();
+      if (FGeometry.Eighths == Luma.DCT_scaled_size) {
+        FOwnConvert = Cinfo->cconvert->color_convert;
+        Cinfo->cconvert->color_convert = &Rows;
+      } else {
+        TapBlocks(Cinfo, Luma);
+      }
     } catch (const std::bad_alloc &) {
       return false;
     }
-    for (std::size_t Y = 0; Y < FRows.size(); ++Y) {
-      FRows[Y] = FPlane.data() + Y * FPlaneWidth;
-    }
-    FOwn = Cinfo->idct->inverse_DCT[0];
-    Cinfo->idct->inverse_DCT[0] = &Block;
     Cinfo->client_data = this;
     FAttached = true;
     return true;
   }
 
-  // Every luma block came through, each where it belongs.
+  // Every luma row, or every luma block, came through, each where it belongs.
   bool Complete() const {
+    const std::size_t Blocks =
+        static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(FBlocksHigh);
     return FAttached && !FLost &&
-           FBlocks == static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(FBlocksHigh);
+           (FOwnConvert != nullptr ? FRowsTaken == FGeometry.InHeight : FBlocks == Blocks);
   }
 
-  // The copy of the photo Photo describes; throws std::bad_alloc.
-  TGrayPicture Copy(const TDecodedPhoto &Photo) const {
-    TGrayPicture Picture;
-    Picture.PhotoWidth = Photo.PhotoWidth;
-    Picture.PhotoHeight = Photo.PhotoHeight;
-    Picture.Orientation = Photo.Orientation;
-    SizeGrayCopy(FGeometry, FGeometry.InWidth, FGeometry.InHeight, Picture);
-    TGrayShrink Shrink(FGeometry.InWidth, FGeometry.InHeight, Picture);
-    Shrink.Start();
-    for (int Y = 0; Y < FGeometry.InHeight; ++Y) {
-      Shrink.AddRow(Y, FRows[static_cast<std::size_t>(Y)]);
+  // The copy, of the photo Photo describes. Once, after Complete().
+  TGrayPicture Copy(const TDecodedPhoto &Photo) noexcept {
+    if (FOwnConvert == nullptr) {
+      for (int Y = 0; Y < FGeometry.InHeight; ++Y) {
+        FShrink->AddRow(Y, FPlaneRows[static_cast<std::size_t>(Y)]);
+      }
     }
-    return Picture;
+    FPicture.PhotoWidth = Photo.PhotoWidth;
+    FPicture.PhotoHeight = Photo.PhotoHeight;
+    FPicture.Orientation = Photo.Orientation;
+    return std::move(FPicture);
   }
 
 private:
-  static void Block(j_decompress_ptr Cinfo, jpeg_component_info *Component, JCOEFPTR Coefficients,
-                    JSAMPARRAY Out, JDIMENSION Column) {
-    static_cast<TLumaTap *>(Cinfo->client_data)->Take(Cinfo, Component, Coefficients, Out, Column);
+  static TLumaTap *Of(j_decompress_ptr Cinfo) {
+    return static_cast<TLumaTap *>(Cinfo->client_data);
+  }
+
+  static void Rows(j_decompress_ptr Cinfo, JSAMPIMAGE In, JDIMENSION InRow, JSAMPARRAY Out,
+                   int Count) {
+    TLumaTap *Tap = Of(Cinfo);
+    for (int I = 0; I < Count; ++I) {
+      if (Tap->FRowsTaken == Tap->FGeometry.InHeight) {
+        Tap->FLost = true;
+        break;
+      }
+      Tap->FShrink->AddRow(Tap->FRowsTaken++, In[0][InRow + static_cast<JDIMENSION>(I)]);
+    }
+    Tap->FOwnConvert(Cinfo, In, InRow, Out, Count);
+  }
+
+  // The grey decode's method; every one of these reads the table libjpeg fills for ISLOW.
+  static inverse_DCT_method_ptr ScaledMethod(int Eighths) {
+    switch (Eighths) {
+    case 1:
+      return jpeg_idct_1x1;
+    case 2:
+      return jpeg_idct_2x2;
+    case 4:
+      return jpeg_idct_4x4;
+    default:
+      return jpeg_idct_islow;
+    }
+  }
+
+  void TapBlocks(j_decompress_ptr Cinfo, const jpeg_component_info &Luma) { // throws bad_alloc
+    const int Eighths = FGeometry.Eighths;
+    FScaled = ScaledMethod(Eighths);
+    FSizeShift = std::countr_zero(static_cast<unsigned>(Luma.DCT_scaled_size));
+    FSizeMask = static_cast<std::size_t>(Luma.DCT_scaled_size) - 1;
+    FEighthsShift = std::countr_zero(static_cast<unsigned>(Eighths));
+    FBlocksWide = Luma.width_in_blocks;
+    FBlocksHigh = Luma.height_in_blocks;
+    const std::size_t Width =
+        static_cast<std::size_t>(FBlocksWide) * static_cast<std::size_t>(Eighths);
+    FPlane.resize(Width * FBlocksHigh * static_cast<std::size_t>(Eighths));
+    FPlaneRows.resize(static_cast<std::size_t>(FBlocksHigh) * static_cast<std::size_t>(Eighths));
+    for (std::size_t Y = 0; Y < FPlaneRows.size(); ++Y) {
+      FPlaneRows[Y] = FPlane.data() + Y * Width;
+    }
+    FOwnBlock = Cinfo->idct->inverse_DCT[0];
+    Cinfo->idct->inverse_DCT[0] = &Block;
   }
 
   // Blocks come an iMCU row at a time, its block rows one below the other from the row's first
-  // sample row on, whichever of libjpeg's coefficient controllers hands them out.
-  void Take(j_decompress_ptr Cinfo, jpeg_component_info *Component, JCOEFPTR Coefficients,
-            JSAMPARRAY Out, JDIMENSION Column) noexcept {
-    if (Cinfo->output_iMCU_row != FIMcuRow) {
-      FIMcuRow = Cinfo->output_iMCU_row;
-      FRowStart = Out;
+  // sample row on, whichever of libjpeg's coefficient controllers hands them out. Called for each
+  // of a 12 MP photo's 190 000 luma blocks: shifts, not divisions.
+  static void Block(j_decompress_ptr Cinfo, jpeg_component_info *Component, JCOEFPTR Coefficients,
+                    JSAMPARRAY Out, JDIMENSION Column) {
+    TLumaTap *Tap = Of(Cinfo);
+    if (Cinfo->output_iMCU_row != Tap->FIMcuRow) {
+      Tap->FIMcuRow = Cinfo->output_iMCU_row;
+      Tap->FRowStart = Out;
+      Tap->FRowBlock =
+          std::size_t{Tap->FIMcuRow} * static_cast<std::size_t>(Component->v_samp_factor);
     }
-    const int Size = Component->DCT_scaled_size;
-    const std::ptrdiff_t Down = Out - FRowStart;
-    const JDIMENSION BlockX = Column / static_cast<JDIMENSION>(Size);
-    const std::ptrdiff_t BlockY = std::ptrdiff_t{FIMcuRow} * Component->v_samp_factor + Down / Size;
-    if (Down < 0 || Down % Size != 0 || Column % static_cast<JDIMENSION>(Size) != 0 ||
-        BlockX >= FBlocksWide || BlockY >= std::ptrdiff_t{FBlocksHigh}) {
-      FLost = true;
-      FOwn(Cinfo, Component, Coefficients, Out, Column);
-      return;
-    }
-    const int Eighths = FGeometry.Eighths;
-    JSAMPARRAY Into = FRows.data() + BlockY * Eighths;
-    const JDIMENSION At = BlockX * static_cast<JDIMENSION>(Eighths);
-    if (FScaled != nullptr) {
-      // First: libjpeg's own method may work in the block.
-      FScaled(Cinfo, Component, Coefficients, Into, At);
-      FOwn(Cinfo, Component, Coefficients, Out, Column);
+    const auto Down = static_cast<std::size_t>(Out - Tap->FRowStart);
+    const std::size_t BlockX = Column >> Tap->FSizeShift;
+    const std::size_t BlockY = Tap->FRowBlock + (Down >> Tap->FSizeShift);
+    if (((Down | Column) & Tap->FSizeMask) == 0 && Out >= Tap->FRowStart &&
+        BlockX < Tap->FBlocksWide && BlockY < Tap->FBlocksHigh) {
+      // Before libjpeg's own method, which may work in the block.
+      Tap->FScaled(Cinfo, Component, Coefficients,
+                   Tap->FPlaneRows.data() + (BlockY << Tap->FEighthsShift),
+                   static_cast<JDIMENSION>(BlockX << Tap->FEighthsShift));
+      ++Tap->FBlocks;
     } else {
-      FOwn(Cinfo, Component, Coefficients, Out, Column);
-      for (int Y = 0; Y < Size; ++Y) {
-        std::copy_n(Out[Y] + Column, Size, Into[Y] + At);
-      }
+      Tap->FLost = true;
     }
-    ++FBlocks;
+    Tap->FOwnBlock(Cinfo, Component, Coefficients, Out, Column);
   }
 
   int FMinLongSide;
   int FMaxLongSide;
   TGrayGeometry FGeometry;
-  inverse_DCT_method_ptr FOwn = nullptr;    // libjpeg's, for the colour decode's scale
-  inverse_DCT_method_ptr FScaled = nullptr; // the grey decode's, where its scale is another
+  TGrayPicture FPicture;
+  std::optional<TGrayShrink> FShrink;
   bool FAttached = false;
   bool FLost = false;
+  // Taking rows: libjpeg's colour conversion, and the rows so far.
+  decltype(jpeg_color_deconverter::color_convert) FOwnConvert = nullptr;
+  int FRowsTaken = 0;
+  // Taking blocks: libjpeg's inverse DCT and the grey decode's, the DCT sizes as shifts, the
+  // blocks so far, where the current iMCU row starts, and the plane the blocks go into.
+  inverse_DCT_method_ptr FOwnBlock = nullptr;
+  inverse_DCT_method_ptr FScaled = nullptr;
+  int FSizeShift = 0;
+  std::size_t FSizeMask = 0;
+  int FEighthsShift = 0;
   JDIMENSION FBlocksWide = 0;
   JDIMENSION FBlocksHigh = 0;
   std::size_t FBlocks = 0;
   JDIMENSION FIMcuRow = ~JDIMENSION{0};
   JSAMPARRAY FRowStart = nullptr;
-  std::size_t FPlaneWidth = 0;
+  std::size_t FRowBlock = 0;
   std::vector<JSAMPLE> FPlane;
-  std::vector<JSAMPROW> FRows;
+  std::vector<JSAMPROW> FPlaneRows;
 };
 
 // Takes libjpeg's scanlines straight into the rows of Photo's picture, at the scale Scale picks
@@ -588,15 +623,9 @@ bool DecodePhotoAndGray(const QString &FileName,
     Photo = TDecodedPhoto();
     return false;
   }
-  try {
-    if (Tap.Complete()) {
-      Gray = Tap.Copy(Photo);
-      return true;
-    }
-  } catch (const std::bad_alloc &) {
-    Photo = TDecodedPhoto();
-    Error = QStringLiteral("内存不足，不能读取照片");
-    return false;
+  if (Tap.Complete()) {
+    Gray = Tap.Copy(Photo);
+    return true;
   }
   // The luma is not one of the photo's components: read as the grey copy is read on its own.
   if (!ReadGrayJpeg(FileName, MinLongSide, MaxLongSide, Gray, Error)) {

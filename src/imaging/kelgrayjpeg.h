@@ -40,8 +40,10 @@ bool DecodePhoto(const QString &FileName, const std::function<int(const TPhotoHe
                  TDecodedPhoto &Photo, QString &Error);
 
 // DecodePhoto, and in Gray the copy ReadGrayJpeg(FileName, MinLongSide, MaxLongSide) makes,
-// pixel for pixel, from the same read of the file. Only a photo whose luma is none of its
-// components (CMYK, RGB-coded) is read a second time for it. Never throws.
+// pixel for pixel, from the same read of the file. The file is read a second time for it only
+// where the photo's luma is none of its components as they stand (CMYK, YCCK, RGB-coded, a luma
+// sampled coarser than its chroma), or where Scale picks 1/8 for a copy that needs a finer
+// scale. Never throws.
 bool DecodePhotoAndGray(const QString &FileName,
                         const std::function<int(const TPhotoHeader &)> &Scale, int MinLongSide,
                         int MaxLongSide, TDecodedPhoto &Photo, TGrayPicture &Gray, QString &Error);

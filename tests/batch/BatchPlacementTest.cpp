@@ -63,39 +63,67 @@ protected:
 std::shared_ptr<TFaceModels> BatchPlacement::Models;
 std::unique_ptr<QTemporaryDir> BatchPlacement::Folder;
 
-TEST_F(BatchPlacement, EachPortraitIsPlacedAsTheWindowPlacesItForEveryPreset) {
-  TAutoFramer Window(Models);
+// Each photo of a batch over InputFolder for Preset lies where the window's 自动定位 puts it: the
+// same flags and zoom, the frame within 2 view pixels, and the rule kept wherever the window
+// keeps it.
+void ExpectPlacedAsTheWindowPlaces(const std::shared_ptr<TFaceModels> &Models,
+                                   const QString &InputFolder, const TSizePreset &Preset,
+                                   std::size_t Photos) {
   QTemporaryDir Out;
   ASSERT_TRUE(Out.isValid());
-  for (const TSizePreset &Preset : SizePresets()) {
-    TBatchSettings Settings;
-    Settings.InputFolder = Folder->path();
-    Settings.OutputFolder = Out.filePath(QStringLiteral("out"));
-    ApplyPreset(Settings, Preset);
-    const TBatchReport Report = TBatchRun(Settings, Models).Run();
-    ASSERT_EQ(Report.Photos.size(), 7U);
-    for (const TPhotoResult &R : Report.Photos) {
-      SCOPED_TRACE(testing::Message() << Preset.Name.toString().toStdString() << ", "
-                                      << QFileInfo(R.FileName).fileName().toStdString());
-      const TFrameResult &Batch = R.Placement;
-      const TFrameResult Placed =
-          Window.Place(R.FileName, Settings.Width, Settings.Height, Settings.Rule);
-      ASSERT_TRUE(Placed.Placed) << Placed.Error.toStdString();
-      ASSERT_TRUE(Batch.Placed) << R.Error.toStdString();
-      EXPECT_EQ(Batch.Flags, Placed.Flags);
-      EXPECT_EQ(Batch.Zoom, Placed.Zoom);
-      EXPECT_LE(std::abs(Batch.FrameLeft - Placed.FrameLeft), 2);
-      EXPECT_LE(std::abs(Batch.FrameTop - Placed.FrameTop), 2);
-      const QSize Photo = QImageReader(R.FileName).size();
-      const auto Keeps = [&](const TFrameResult &P) {
-        return test::KeepsRule(Settings.Rule, P.Face, Photo.width(), Photo.height(), Settings.Width,
-                               Settings.Height, P.Zoom, P.FrameLeft, P.FrameTop);
-      };
-      if (Keeps(Placed)) {
-        EXPECT_TRUE(Keeps(Batch));
-      }
+  TBatchSettings Settings;
+  Settings.InputFolder = InputFolder;
+  Settings.OutputFolder = Out.filePath(QStringLiteral("out"));
+  ApplyPreset(Settings, Preset);
+  const TBatchReport Report = TBatchRun(Settings, Models).Run();
+  ASSERT_EQ(Report.Photos.size(), Photos);
+  TAutoFramer Window(Models);
+  for (const TPhotoResult &R : Report.Photos) {
+    SCOPED_TRACE(testing::Message() << Preset.Name.toString().toStdString() << ", "
+                                    << QFileInfo(R.FileName).fileName().toStdString());
+    const TFrameResult &Batch = R.Placement;
+    const TFrameResult Placed =
+        Window.Place(R.FileName, Settings.Width, Settings.Height, Settings.Rule);
+    ASSERT_EQ(Batch.Placed, Placed.Placed) << Placed.Error.toStdString() << R.Error.toStdString();
+    EXPECT_EQ(Batch.Flags, Placed.Flags);
+    if (!Placed.Placed) {
+      continue;
     }
-    QDir(Settings.OutputFolder).removeRecursively();
+    EXPECT_EQ(Batch.Zoom, Placed.Zoom);
+    EXPECT_LE(std::abs(Batch.FrameLeft - Placed.FrameLeft), 2);
+    EXPECT_LE(std::abs(Batch.FrameTop - Placed.FrameTop), 2);
+    const QSize Photo = QImageReader(R.FileName).size();
+    const auto Keeps = [&](const TFrameResult &P) {
+      return test::KeepsRule(Settings.Rule, P.Face, Photo.width(), Photo.height(), Settings.Width,
+                             Settings.Height, P.Zoom, P.FrameLeft, P.FrameTop);
+    };
+    if (Keeps(Placed)) {
+      EXPECT_TRUE(Keeps(Batch));
+    }
+  }
+}
+
+TEST_F(BatchPlacement, EachPortraitIsPlacedAsTheWindowPlacesItForEveryPreset) {
+  for (const TSizePreset &Preset : SizePresets()) {
+    ExpectPlacedAsTheWindowPlaces(Models, Folder->path(), Preset, 7);
+  }
+}
+
+// The real portraits scripts/portraits/fetch.sh takes from Debian and npm packages: other
+// cameras, samplings and sizes, groups and faces the detector misses.
+TEST_F(BatchPlacement, ThePackagesPortraitsArePlacedAsTheWindowPlacesThem) {
+  const QByteArray Given = qgetenv("QUADREL_PORTRAITS_DIR");
+  const QString Portraits = Given.isEmpty() ? QStringLiteral("/var/cache/quadrel/portraits")
+                                            : QString::fromLocal8Bit(Given);
+  const std::size_t Photos = BatchPhotos(Portraits).size();
+  if (Photos == 0) {
+    GTEST_SKIP() << "no portraits in " << Portraits.toStdString()
+                 << "; scripts/portraits/fetch.sh fetches them";
+  }
+  // One preset of each rule.
+  for (const QStringView Name :
+       {u"居民身份证", u"一寸", u"护照/签证 (35 × 45)", u"美国签证 2 × 2 in", u"学信网学历照片"}) {
+    ExpectPlacedAsTheWindowPlaces(Models, Portraits, test::Preset(Name), Photos);
   }
 }
 
