@@ -343,13 +343,19 @@ QImage CompositeOver(const QImage &Image, const std::vector<float> &Backdrop,
         continue;
       }
       // The person's own colour under the old backdrop, F = (I - (1 - a) B) / a, put over the
-      // new one: a F + (1 - a) N = I + (1 - a) (N - B).
+      // new one: a F + (1 - a) N = I + (1 - a) (N - B). A backdrop taken lighter or darker than
+      // the one behind the pixel puts F beyond what a colour can be, and dark hair before a
+      // light door frame would turn darker than the hair itself: F stays a colour.
       const float *B = Backdrop.data() + 3 * I;
       const float Old[3] = {static_cast<float>(qRed(Line[X])), static_cast<float>(qGreen(Line[X])),
                             static_cast<float>(qBlue(Line[X]))};
+      const float Own = 1.0f - Keep;
       int C[3];
       for (int K = 0; K < 3; ++K) {
-        C[K] = std::clamp(static_cast<int>(std::lround(Old[K] + Keep * (New[K] - B[K]))), 0, 255);
+        const float Lowest = Keep * New[K];
+        const float Out =
+            std::clamp(Old[K] + Keep * (New[K] - B[K]), Lowest, Lowest + Own * 255.0f);
+        C[K] = std::clamp(static_cast<int>(std::lround(Out)), 0, 255);
       }
       Line[X] = qRgb(C[0], C[1], C[2]);
     }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "PersonMatte.h"
+
 #include "FaceRegion.h"
 #include "Matte.h"
 #include "MattePlanes.h"
@@ -233,6 +235,54 @@ TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
         << Ring.Kept << " of " << Ring.Pixels << " outermost pixels keep their old value";
   }
 }
+
+struct TOverCase {
+  const char *Name;
+  QRgb Pixel;
+  QRgb TakenBackdrop; // the backdrop's colour as taken from around the pixel
+  float Alpha;
+  QRgb Expected;
+};
+
+void PrintTo(const TOverCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+class CompositeOverCases : public ::testing::TestWithParam<TOverCase> {};
+
+// The person's part of a pixel is a colour: where the backdrop taken from around it is lighter or
+// darker than the one really behind it, the result is still a blend of some colour with the new
+// one, not darker than dark hair itself (a dark sliver beside it) or lighter than white.
+TEST_P(CompositeOverCases, BlendsAColourWithTheNewOne) {
+  const TOverCase &Case = GetParam();
+  QImage Image(1, 1, QImage::Format_RGB32);
+  Image.setPixel(0, 0, Case.Pixel);
+  const std::vector<float> Backdrop{static_cast<float>(qRed(Case.TakenBackdrop)),
+                                    static_cast<float>(qGreen(Case.TakenBackdrop)),
+                                    static_cast<float>(qBlue(Case.TakenBackdrop))};
+  const QImage Out = CompositeOver(Image, Backdrop, {Case.Alpha}, Blue);
+  const QRgb Got = Out.pixel(0, 0);
+  EXPECT_NEAR(qRed(Got), qRed(Case.Expected), 1);
+  EXPECT_NEAR(qGreen(Got), qGreen(Case.Expected), 1);
+  EXPECT_NEAR(qBlue(Got), qBlue(Case.Expected), 1);
+}
+
+// Blue is (67, 142, 219).
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, CompositeOverCases,
+    ::testing::Values(
+        // The backdrop taken right: the old colour's share goes, the new one's comes.
+        TOverCase{"backdrop_taken_right", qRgb(100, 80, 60), qRgb(140, 120, 100), 0.5f,
+                  qRgb(64, 91, 120)},
+        TOverCase{"wholly_person", qRgb(100, 80, 60), qRgb(240, 240, 240), 1.0f, qRgb(100, 80, 60)},
+        TOverCase{"wholly_backdrop", qRgb(100, 80, 60), qRgb(240, 240, 240), 0.0f, Blue},
+        // Dark hair whose backdrop was taken from a white door frame: at most black hair.
+        TOverCase{"dark_hair_before_a_light_taken_backdrop", qRgb(60, 45, 35), qRgb(225, 228, 225),
+                  0.5f, qRgb(34, 71, 110)},
+        // Light hair whose backdrop was taken from a dark room: at most white hair.
+        TOverCase{"light_hair_before_a_dark_taken_backdrop", qRgb(235, 220, 190), qRgb(20, 20, 20),
+                  0.5f, qRgb(161, 199, 237)}),
+    [](const auto &Info) { return std::string(Info.param.Name); });
 
 } // namespace
 } // namespace quadrel::test
