@@ -38,6 +38,10 @@ constexpr double LocalShare = 0.1;
 // The silhouette's outermost pixels hold at most this much of the person: the network's edge is
 // no measure of how much of them is person.
 constexpr float OutlineAlpha = 0.6f;
+// A person's pixels farther than this from the sure backdrop, in face widths, are wholly person,
+// reached over a ramp of twice the other.
+constexpr double DeepFrom = 0.12;
+constexpr double DeepRamp = 0.05;
 // Alpha within this of 0 or 1 is taken as sure: fainter than this is the network's blur.
 constexpr float SureAlpha = 0.05f;
 
@@ -363,6 +367,30 @@ QImage CompositeOver(const QImage &Image, const std::vector<float> &Backdrop,
   return Out;
 }
 
+namespace {
+
+// How surely each pixel is wholly person because the part holds it far from any backdrop: a
+// person lets the backdrop through only at its edge, and the network's doubt over a coat or a
+// shirt of the backdrop's shade, deep inside, is no transparency. It rises smoothly from 0 to 1
+// between DeepFrom and DeepFrom + 2 DeepRamp face widths from the sure backdrop, so no seam shows.
+std::vector<float> DeepInside(const std::vector<float> &Coarse, const TMask &Person, int W, int H,
+                              double FaceWidth) {
+  TMask Out(Coarse.size());
+  for (std::size_t I = 0; I < Coarse.size(); ++I) {
+    Out[I] = Coarse[I] < SureBackdrop;
+  }
+  const int Ramp = std::max(2, static_cast<int>(std::lround(DeepRamp * FaceWidth)));
+  const TMask NearOut =
+      TChamfer(W, H).Near(Out, 1, std::max(2.0 * Ramp, DeepFrom * FaceWidth + Ramp));
+  std::vector<float> Deep(Coarse.size());
+  for (std::size_t I = 0; I < Deep.size(); ++I) {
+    Deep[I] = Person[I] && !NearOut[I] ? 1.0f : 0.0f;
+  }
+  return TBoxMeans(W, H, Ramp).Mean(Deep);
+}
+
+} // namespace
+
 void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TFaceRegion &Face,
                      const std::vector<float> &Coarse, const TPersonPart &Part, TMatte &Matte) {
   const int W = Image.width();
@@ -383,6 +411,7 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
       std::max(2, static_cast<int>(std::lround(FilterRadius * std::max(1.0, Scale))));
   const TMask Band = Chamfer.Near(Edge, 1, Radius);
   const std::vector<float> Refined = GuidedFilter(Image, Alpha, Radius, FilterEpsilon);
+  const std::vector<float> Deep = DeepInside(Coarse, Part.Person, W, H, FW);
   const TMask FaceMask = Face.Inside(Image.size());
   for (std::size_t I = 0; I < Alpha.size(); ++I) {
     if (FaceMask[I]) {
@@ -390,6 +419,7 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
     } else if (Band[I] && Reach[I]) {
       Alpha[I] = Refined[I];
     }
+    Alpha[I] = std::max(Alpha[I], Deep[I]);
     if (Alpha[I] < SureAlpha) {
       Alpha[I] = 0.0f;
     } else if (Alpha[I] > 1.0f - SureAlpha) {

@@ -236,6 +236,68 @@ TEST(PersonMatte, NoLineOfTheOldColourAroundThePerson) {
   }
 }
 
+struct TDoubtCase {
+  const char *Name;
+  float Doubt; // the network's alpha over the coat, wholly person in truth
+};
+
+void PrintTo(const TDoubtCase &Case, std::ostream *Out) {
+  *Out << Case.Name;
+}
+
+class DoubtedCoat : public ::testing::TestWithParam<TDoubtCase> {};
+
+// The network doubts a coat of the backdrop's shade over all of it, not only at its edge: a
+// person lets the backdrop through only at the edge, so the coat's middle is wholly person, and
+// the backdrop beside it stays replaced.
+TEST_P(DoubtedCoat, IsWholeAwayFromTheBackdrop) {
+  const TDoubtCase &Case = GetParam();
+  const TMatteScene Scene = MakeScene(Width, Height, TBackdropKind::Bookcase);
+  const QRectF F = TFaceRegion(Scene.FacePoints).Bounds();
+  std::vector<float> Person = Coarse(Scene.Alpha, Width, Height);
+  const int CoatFrom = static_cast<int>(F.bottom() + 0.3 * F.height());
+  for (int Y = CoatFrom; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      float &A = Person[static_cast<std::size_t>(Y) * Width + X];
+      A = std::min(A, Case.Doubt);
+    }
+  }
+  const TMatte Matte =
+      ReplaceBackground(Scene.Photo, {Scene.CropArea, Scene.FacePoints, Blue}, Person);
+  ASSERT_EQ(Matte.Outcome, TMatteOutcome::Replaced);
+  const QRect Middle = QRectF(F.center().x() - 0.3 * F.width(), F.bottom() + 0.9 * F.height(),
+                              0.6 * F.width(), 0.5 * F.height())
+                           .toAlignedRect()
+                           .intersected(Scene.Photo.rect());
+  long Pixels = 0;
+  long Whole = 0;
+  for (int Y = Middle.top(); Y <= Middle.bottom(); ++Y) {
+    for (int X = Middle.left(); X <= Middle.right(); ++X) {
+      const std::size_t I = static_cast<std::size_t>(Y) * Width + X;
+      ASSERT_GE(Scene.Alpha[I], 1.0f) << "the box lies inside the coat";
+      ++Pixels;
+      Whole += Matte.Alpha[I] >= 1.0f;
+    }
+  }
+  ASSERT_GT(Pixels, 1000);
+  EXPECT_EQ(Whole, Pixels) << "of the coat's middle wholly person";
+  TMask TrueOut(Scene.Alpha.size());
+  for (std::size_t I = 0; I < TrueOut.size(); ++I) {
+    TrueOut[I] = Scene.Alpha[I] > 0.0f;
+  }
+  const TMask NearPerson = TChamfer(Width, Height).Near(TrueOut, 1, 6.0);
+  long BackdropLeft = 0;
+  for (std::size_t I = 0; I < NearPerson.size(); ++I) {
+    BackdropLeft += !NearPerson[I] && Matte.Alpha[I] > 0.0f;
+  }
+  EXPECT_EQ(BackdropLeft, 0) << "backdrop pixels away from the person kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Doubts, DoubtedCoat,
+                         ::testing::Values(TDoubtCase{"half_sure", 0.6f},
+                                           TDoubtCase{"nearly_sure", 0.85f}),
+                         [](const auto &Info) { return std::string(Info.param.Name); });
+
 struct TOverCase {
   const char *Name;
   QRgb Pixel;
