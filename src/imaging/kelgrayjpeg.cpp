@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
-// The inverse DCT's table of methods, where the luma tap takes the first component's place.
+// libjpeg's inverse DCT methods and colour conversion, where the luma tap sits.
 #include <jpegint.h>
 
 // libjpeg-turbo's plain C inverse DCTs at the reduced sizes, exported though its headers keep
