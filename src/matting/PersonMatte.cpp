@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quadrel {
 
@@ -60,43 +61,69 @@ float Sample(const std::vector<float> &Plane, int Width, int Height, double X, d
   return Top + (Bottom - Top) * FY;
 }
 
-// Sums over boxes from a summed-area table, for the guided filter.
+// Means over boxes, clipped at the image's edges, for the guided filter: running sums along each
+// row, then down each column, on a row's worth of memory beside the result.
 class TBoxMeans {
 public:
   TBoxMeans(int Width, int Height, int Radius)
       : FWidth(Width), FHeight(Height), FRadius(Radius),
-        FTable(static_cast<std::size_t>(Width + 1) * (Height + 1)) {}
+        FAcross(static_cast<std::size_t>(Width) * Height), FColumns(Width) {}
 
   std::vector<float> Mean(const std::vector<float> &Plane) {
+    const int W = FWidth;
+    const int R = FRadius;
     for (int Y = 0; Y < FHeight; ++Y) {
-      double Row = 0.0;
-      for (int X = 0; X < FWidth; ++X) {
-        Row += Plane[static_cast<std::size_t>(Y) * FWidth + X];
-        At(X + 1, Y + 1) = At(X + 1, Y) + Row;
+      const float *In = Plane.data() + static_cast<std::size_t>(Y) * W;
+      float *Out = FAcross.data() + static_cast<std::size_t>(Y) * W;
+      double Sum = 0.0;
+      for (int X = 0; X < std::min(R, W); ++X) {
+        Sum += In[X];
+      }
+      for (int X = 0; X < W; ++X) {
+        if (X + R < W) {
+          Sum += In[X + R];
+        }
+        if (X - R - 1 >= 0) {
+          Sum -= In[X - R - 1];
+        }
+        Out[X] = static_cast<float>(Sum);
       }
     }
-    std::vector<float> Out(Plane.size());
+    std::fill(FColumns.begin(), FColumns.end(), 0.0);
+    for (int Y = 0; Y < std::min(R, FHeight); ++Y) {
+      AddRow(Y, 1.0);
+    }
+    std::vector<float> Means(Plane.size());
     for (int Y = 0; Y < FHeight; ++Y) {
-      const int T = std::max(0, Y - FRadius);
-      const int B = std::min(FHeight, Y + FRadius + 1);
-      for (int X = 0; X < FWidth; ++X) {
-        const int L = std::max(0, X - FRadius);
-        const int R = std::min(FWidth, X + FRadius + 1);
-        const double Sum = At(R, B) - At(L, B) - At(R, T) + At(L, T);
-        Out[static_cast<std::size_t>(Y) * FWidth + X] =
-            static_cast<float>(Sum / ((R - L) * (B - T)));
+      if (Y + R < FHeight) {
+        AddRow(Y + R, 1.0);
+      }
+      if (Y - R - 1 >= 0) {
+        AddRow(Y - R - 1, -1.0);
+      }
+      const int Rows = std::min(FHeight - 1, Y + R) - std::max(0, Y - R) + 1;
+      float *Out = Means.data() + static_cast<std::size_t>(Y) * W;
+      for (int X = 0; X < W; ++X) {
+        const int Columns = std::min(W - 1, X + R) - std::max(0, X - R) + 1;
+        Out[X] = static_cast<float>(FColumns[X] / (Rows * Columns));
       }
     }
-    return Out;
+    return Means;
   }
 
 private:
-  double &At(int X, int Y) { return FTable[static_cast<std::size_t>(Y) * (FWidth + 1) + X]; }
+  void AddRow(int Y, double Sign) {
+    const float *Row = FAcross.data() + static_cast<std::size_t>(Y) * FWidth;
+    for (int X = 0; X < FWidth; ++X) {
+      FColumns[X] += Sign * Row[X];
+    }
+  }
 
   int FWidth;
   int FHeight;
   int FRadius;
-  std::vector<double> FTable;
+  std::vector<float> FAcross;
+  std::vector<double> FColumns;
 };
 
 // He, Sun and Tang's guided filter (ECCV 2010) of P steered by the grey of Image.
@@ -373,21 +400,91 @@ namespace {
 // person lets the backdrop through only at its edge, and the network's doubt over a coat or a
 // shirt of the backdrop's shade, deep inside, is no transparency. It rises smoothly from 0 to 1
 // between DeepFrom and DeepFrom + 2 DeepRamp face widths from the sure backdrop, so no seam shows.
-std::vector<float> DeepInside(const std::vector<float> &Coarse, const TMask &Person, int W, int H,
-                              double FaceWidth) {
-  TMask Out(Coarse.size());
-  for (std::size_t I = 0; I < Coarse.size(); ++I) {
-    Out[I] = Coarse[I] < SureBackdrop;
+// A smooth rise needs no more than a few pixels a step: it is measured on blocks of the photo and
+// read back between them.
+class TDeepInside {
+public:
+  TDeepInside(const std::vector<float> &Coarse, const TMask &Person, int W, int H,
+              double FaceWidth) {
+    const int Ramp = std::max(2, static_cast<int>(std::lround(DeepRamp * FaceWidth)));
+    FStep = std::clamp(Ramp / 2, 1, 4);
+    FWidth = (W + FStep - 1) / FStep;
+    FHeight = (H + FStep - 1) / FStep;
+    const std::size_t Blocks = static_cast<std::size_t>(FWidth) * FHeight;
+    // A block with any sure backdrop counts as backdrop; one is the person's by its middle.
+    TMask Out(Blocks);
+    TMask Held(Blocks);
+    for (int Y = 0; Y < H; ++Y) {
+      const std::size_t Row = static_cast<std::size_t>(Y / FStep) * FWidth;
+      for (int X = 0; X < W; ++X) {
+        const std::size_t I = static_cast<std::size_t>(Y) * W + X;
+        Out[Row + X / FStep] |= static_cast<unsigned char>(Coarse[I] < SureBackdrop);
+      }
+    }
+    for (int BY = 0; BY < FHeight; ++BY) {
+      const int Y = std::min(H - 1, BY * FStep + FStep / 2);
+      for (int BX = 0; BX < FWidth; ++BX) {
+        const int X = std::min(W - 1, BX * FStep + FStep / 2);
+        Held[static_cast<std::size_t>(BY) * FWidth + BX] =
+            Person[static_cast<std::size_t>(Y) * W + X];
+      }
+    }
+    const int R = std::max(1, static_cast<int>(std::lround(static_cast<double>(Ramp) / FStep)));
+    const double Limit = (DeepFrom * FaceWidth + Ramp) / FStep;
+    const TMask NearOut = TChamfer(FWidth, FHeight).Near(Out, 1, std::max(2.0 * R, Limit));
+    // The share of deep blocks over the box around each, as counts: by rows, then by columns.
+    std::vector<int> Across(Blocks);
+    for (int Y = 0; Y < FHeight; ++Y) {
+      const std::size_t Row = static_cast<std::size_t>(Y) * FWidth;
+      const auto Deep = [&](int X) {
+        return X >= 0 && X < FWidth && Held[Row + X] && !NearOut[Row + X];
+      };
+      int Count = 0;
+      for (int X = 0; X < std::min(R, FWidth); ++X) {
+        Count += Deep(X);
+      }
+      for (int X = 0; X < FWidth; ++X) {
+        Count += Deep(X + R) - Deep(X - R - 1);
+        Across[Row + X] = Count;
+      }
+    }
+    FShare.resize(Blocks);
+    std::vector<int> Count(static_cast<std::size_t>(FWidth), 0);
+    for (int Y = 0; Y < std::min(R, FHeight); ++Y) {
+      for (int X = 0; X < FWidth; ++X) {
+        Count[X] += Across[static_cast<std::size_t>(Y) * FWidth + X];
+      }
+    }
+    for (int Y = 0; Y < FHeight; ++Y) {
+      if (Y + R < FHeight) {
+        for (int X = 0; X < FWidth; ++X) {
+          Count[X] += Across[static_cast<std::size_t>(Y + R) * FWidth + X];
+        }
+      }
+      if (Y - R - 1 >= 0) {
+        for (int X = 0; X < FWidth; ++X) {
+          Count[X] -= Across[static_cast<std::size_t>(Y - R - 1) * FWidth + X];
+        }
+      }
+      const int Rows = std::min(FHeight - 1, Y + R) - std::max(0, Y - R) + 1;
+      for (int X = 0; X < FWidth; ++X) {
+        const int Columns = std::min(FWidth - 1, X + R) - std::max(0, X - R) + 1;
+        FShare[static_cast<std::size_t>(Y) * FWidth + X] =
+            static_cast<float>(Count[X]) / static_cast<float>(Rows * Columns);
+      }
+    }
   }
-  const int Ramp = std::max(2, static_cast<int>(std::lround(DeepRamp * FaceWidth)));
-  const TMask NearOut =
-      TChamfer(W, H).Near(Out, 1, std::max(2.0 * Ramp, DeepFrom * FaceWidth + Ramp));
-  std::vector<float> Deep(Coarse.size());
-  for (std::size_t I = 0; I < Deep.size(); ++I) {
-    Deep[I] = Person[I] && !NearOut[I] ? 1.0f : 0.0f;
+
+  float At(int X, int Y) const {
+    return Sample(FShare, FWidth, FHeight, (X + 0.5) / FStep - 0.5, (Y + 0.5) / FStep - 0.5);
   }
-  return TBoxMeans(W, H, Ramp).Mean(Deep);
-}
+
+private:
+  int FStep = 1;
+  int FWidth = 0;
+  int FHeight = 0;
+  std::vector<float> FShare;
+};
 
 } // namespace
 
@@ -411,7 +508,7 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
       std::max(2, static_cast<int>(std::lround(FilterRadius * std::max(1.0, Scale))));
   const TMask Band = Chamfer.Near(Edge, 1, Radius);
   const std::vector<float> Refined = GuidedFilter(Image, Alpha, Radius, FilterEpsilon);
-  const std::vector<float> Deep = DeepInside(Coarse, Part.Person, W, H, FW);
+  const TDeepInside Deep(Coarse, Part.Person, W, H, FW);
   const TMask FaceMask = Face.Inside(Image.size());
   for (std::size_t I = 0; I < Alpha.size(); ++I) {
     if (FaceMask[I]) {
@@ -419,7 +516,9 @@ void MatteFromPerson(const QImage &Image, const TMatteRequest &Request, const TF
     } else if (Band[I] && Reach[I]) {
       Alpha[I] = Refined[I];
     }
-    Alpha[I] = std::max(Alpha[I], Deep[I]);
+    if (Alpha[I] < 1.0f && Coarse[I] >= SureBackdrop) {
+      Alpha[I] = std::max(Alpha[I], Deep.At(static_cast<int>(I % W), static_cast<int>(I / W)));
+    }
     if (Alpha[I] < SureAlpha) {
       Alpha[I] = 0.0f;
     } else if (Alpha[I] > 1.0f - SureAlpha) {
