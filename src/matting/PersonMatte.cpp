@@ -67,7 +67,11 @@ class TBoxMeans {
 public:
   TBoxMeans(int Width, int Height, int Radius)
       : FWidth(Width), FHeight(Height), FRadius(Radius),
-        FAcross(static_cast<std::size_t>(Width) * Height), FColumns(Width) {}
+        FAcross(static_cast<std::size_t>(Width) * Height), FColumns(Width), FPerColumn(Width) {
+    for (int X = 0; X < Width; ++X) {
+      FPerColumn[X] = 1.0 / (std::min(Width - 1, X + Radius) - std::max(0, X - Radius) + 1);
+    }
+  }
 
   std::vector<float> Mean(const std::vector<float> &Plane) {
     const int W = FWidth;
@@ -101,11 +105,10 @@ public:
       if (Y - R - 1 >= 0) {
         AddRow(Y - R - 1, -1.0);
       }
-      const int Rows = std::min(FHeight - 1, Y + R) - std::max(0, Y - R) + 1;
+      const double PerRow = 1.0 / (std::min(FHeight - 1, Y + R) - std::max(0, Y - R) + 1);
       float *Out = Means.data() + static_cast<std::size_t>(Y) * W;
       for (int X = 0; X < W; ++X) {
-        const int Columns = std::min(W - 1, X + R) - std::max(0, X - R) + 1;
-        Out[X] = static_cast<float>(FColumns[X] / (Rows * Columns));
+        Out[X] = static_cast<float>(FColumns[X] * PerRow * FPerColumn[X]);
       }
     }
     return Means;
@@ -124,6 +127,7 @@ private:
   int FRadius;
   std::vector<float> FAcross;
   std::vector<double> FColumns;
+  std::vector<double> FPerColumn;
 };
 
 // He, Sun and Tang's guided filter (ECCV 2010) of P steered by the grey of Image.
