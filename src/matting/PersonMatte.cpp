@@ -436,47 +436,12 @@ public:
     const int R = std::max(1, static_cast<int>(std::lround(static_cast<double>(Ramp) / FStep)));
     const double Limit = (DeepFrom * FaceWidth + Ramp) / FStep;
     const TMask NearOut = TChamfer(FWidth, FHeight).Near(Out, 1, std::max(2.0 * R, Limit));
-    // The share of deep blocks over the box around each, as counts: by rows, then by columns.
-    std::vector<int> Across(Blocks);
-    for (int Y = 0; Y < FHeight; ++Y) {
-      const std::size_t Row = static_cast<std::size_t>(Y) * FWidth;
-      const auto Deep = [&](int X) {
-        return X >= 0 && X < FWidth && Held[Row + X] && !NearOut[Row + X];
-      };
-      int Count = 0;
-      for (int X = 0; X < std::min(R, FWidth); ++X) {
-        Count += Deep(X);
-      }
-      for (int X = 0; X < FWidth; ++X) {
-        Count += Deep(X + R) - Deep(X - R - 1);
-        Across[Row + X] = Count;
-      }
+    // The share of deep blocks over the box around each.
+    std::vector<float> Deep(Blocks);
+    for (std::size_t I = 0; I < Blocks; ++I) {
+      Deep[I] = Held[I] && !NearOut[I] ? 1.0f : 0.0f;
     }
-    FShare.resize(Blocks);
-    std::vector<int> Count(static_cast<std::size_t>(FWidth), 0);
-    for (int Y = 0; Y < std::min(R, FHeight); ++Y) {
-      for (int X = 0; X < FWidth; ++X) {
-        Count[X] += Across[static_cast<std::size_t>(Y) * FWidth + X];
-      }
-    }
-    for (int Y = 0; Y < FHeight; ++Y) {
-      if (Y + R < FHeight) {
-        for (int X = 0; X < FWidth; ++X) {
-          Count[X] += Across[static_cast<std::size_t>(Y + R) * FWidth + X];
-        }
-      }
-      if (Y - R - 1 >= 0) {
-        for (int X = 0; X < FWidth; ++X) {
-          Count[X] -= Across[static_cast<std::size_t>(Y - R - 1) * FWidth + X];
-        }
-      }
-      const int Rows = std::min(FHeight - 1, Y + R) - std::max(0, Y - R) + 1;
-      for (int X = 0; X < FWidth; ++X) {
-        const int Columns = std::min(FWidth - 1, X + R) - std::max(0, X - R) + 1;
-        FShare[static_cast<std::size_t>(Y) * FWidth + X] =
-            static_cast<float>(Count[X]) / static_cast<float>(Rows * Columns);
-      }
-    }
+    FShare = TBoxMeans(FWidth, FHeight, R).Mean(Deep);
   }
 
   float At(int X, int Y) const {
