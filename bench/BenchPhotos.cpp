@@ -140,19 +140,6 @@ double Median(std::vector<double> Values) {
   return Values[Values.size() / 2];
 }
 
-double ResidentMb() {
-  long Pages = 0;
-  long Resident = 0;
-  FILE *Statm = std::fopen("/proc/self/statm", "r");
-  if (Statm == nullptr) {
-    return 0;
-  }
-  const bool Read = std::fscanf(Statm, "%ld %ld", &Pages, &Resident) == 2;
-  std::fclose(Statm);
-  return Read ? static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6
-              : 0;
-}
-
 TPeakMemory::TPeakMemory()
     : FSampler([this](std::stop_token Stop) {
         while (!Stop.stop_requested()) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ResidentMemory.h"
+
 #include <QImage>
 #include <QString>
 #include <atomic>
@@ -31,9 +33,6 @@ void PlainDecode(const QString &FileName, int Eighths, bool Gray);
 void WritePortrait(const QString &FileName, int Left, int Width, int Height);
 
 double Median(std::vector<double> Values);
-
-// The process's resident memory now, in MB, from /proc.
-double ResidentMb();
 
 // The highest resident memory while it lives, sampled every few milliseconds.
 class TPeakMemory {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kelLargeBuffers.h"
 
+#include "ResidentMemory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,19 +13,6 @@
 
 namespace quadrel {
 namespace {
-
-double ResidentMb() {
-  long Pages = 0;
-  long Resident = 0;
-  FILE *Statm = std::fopen("/proc/self/statm", "r");
-  if (Statm == nullptr) {
-    return 0;
-  }
-  const bool Read = std::fscanf(Statm, "%ld %ld", &Pages, &Resident) == 2;
-  std::fclose(Statm);
-  return Read ? static_cast<double>(Resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6
-              : 0;
-}
 
 // Views of one zoom after another drawn on a worker, each freed once the next is drawn, with a
 // little bookkeeping made between them that outlives them: the first, 32 MB, raises glibc's
